@@ -1,0 +1,9 @@
+#include "connectionsettings.h"
+
+#include "agentsettings.h"
+
+ConnectionSettings ConnectionSettings::fromAgentSettings(AgentSettings& settings)
+{
+    const auto proxy = settings.proxy();
+    return { settings.endPointUrl(), proxy.host, proxy.port };
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "connectionsettings.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QXmlStreamWriter>
+#include <memory>
+
+class HttpPost;
+
+// One SOAP 1.1 RPC exchange with the service's web service. Made fresh for every operation and
+// discarded after it: connect, begin, add the parameters in order, send, then read the result.
+class ServiceCall {
+public:
+    ServiceCall();
+    ~ServiceCall();
+    ServiceCall(const ServiceCall&) = delete;
+    ServiceCall& operator=(const ServiceCall&) = delete;
+
+    bool connect(const ConnectionSettings& settings);
+    bool begin(const QString& operationName, bool declareEncoding);
+    void addText(const QString& name, const QString& value);
+    void addReference(const QString& name, const QString& id);
+    void addBinary(const QString& name, const QByteArray& bytes);
+    void addUtf8(const QString& name, const QString& text);
+    bool send(const QString& trailingXml = QString());
+
+    QString resultText() const { return m_resultText; }
+    QString errorText() const { return m_errorText; }
+    // The message as sent (or being built).
+    const QByteArray& requestMessage() const { return m_message; }
+
+    static QString stringArrayXml(long id, const QStringList& items);
+    static QString intArrayXml(long id, const QList<qint32>& items);
+
+    static const QString methodNamespace;
+
+private:
+    bool readAnswer(const QByteArray& answer, long status);
+    bool fail(const QString& text);
+
+    std::unique_ptr<HttpPost> m_http;
+    QByteArray m_message;
+    QBuffer m_buffer;
+    QXmlStreamWriter m_writer;
+    QString m_resultText;
+    QString m_errorText;
+};

@@ -1,0 +1,39 @@
+#include "loginoperation.h"
+
+#include "answerwriter.h"
+#include "passwordhash.h"
+#include "servicecore.h"
+#include "soaprequest.h"
+
+LoginOperation::LoginOperation(ServiceCore& core)
+    : m_core(core)
+{
+}
+
+SoapAnswer LoginOperation::run(const SoapRequest& request)
+{
+    const std::optional<Account> account = m_core.accounts().find(request.text(QStringLiteral("UserID")).trimmed());
+    if (!account || !PasswordHash::verify(account->passwordHash, request.text(QStringLiteral("Password")).toUtf8()))
+        return SoapAnswer::clientFault(QStringLiteral("access denied"));
+    LoginContent content;
+    content.token = m_core.tokens().issue(account->id);
+    if (content.token.isEmpty())
+        return SoapAnswer::serverFault(QStringLiteral("the session could not be stored"));
+    content.withMessage
+        = !account->noticeText.isEmpty() && request.text(QStringLiteral("LastMessagesTime")) != account->messagesTime;
+    content.messageText = account->noticeText;
+    content.messageUrl = account->noticeUrl;
+    content.lastMessagesTime = account->messagesTime;
+    if (request.text(QStringLiteral("FoldersChangeTime")) != account->foldersChangeTime) {
+        content.foldersChangeTime = account->foldersChangeTime;
+        content.folders = m_core.folders().foldersOf(*account);
+        content.viewerId = account->id;
+    }
+    content.version = account->version;
+    content.versionMessage = account->versionMessage;
+    content.versionUrl = account->versionUrl;
+    content.tags = account->tags;
+    content.kinNew = m_core.accounts().kin(account->id, AccountStore::KinList::New);
+    content.kinPopular = m_core.accounts().kin(account->id, AccountStore::KinList::Popular);
+    return SoapAnswer::result(AnswerWriter::login(content));
+}

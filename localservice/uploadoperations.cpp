@@ -1,0 +1,211 @@
+#include "uploadoperations.h"
+
+#include "boundedinflate.h"
+#include "documentrecord.h"
+#include "randomtext.h"
+#include "servicecore.h"
+#include "soaprequest.h"
+
+#include <QSet>
+
+namespace {
+
+constexpr qsizetype maxDocumentNameLength = 255;
+
+std::optional<qint64> sizeFromText(const QString& text)
+{
+    bool ok = false;
+    const qint64 size = text.trimmed().toLongLong(&ok);
+    if (!ok || size < 0)
+        return std::nullopt;
+    return size;
+}
+
+} // namespace
+
+UploadOperations::UploadOperations(ServiceCore& core)
+    : m_core(core)
+{
+}
+
+QString UploadOperations::documentNameProblem(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("a file name is empty");
+    if (name.contains(u'/') || name.contains(u'\\'))
+        return QStringLiteral("the file name \"%1\" must not hold \"/\" or \"\\\"").arg(name);
+    if (name.size() > maxDocumentNameLength)
+        return QStringLiteral("the file name \"%1\" is longer than 255 characters").arg(name);
+    return {};
+}
+
+std::optional<SoapAnswer> UploadOperations::folderProblem(const Account& caller, const std::optional<Folder>& folder)
+{
+    if (!folder)
+        return SoapAnswer::clientFault(QStringLiteral("unknown folder"));
+    if (m_core.folders().access(*folder, caller) == FolderStore::Access::None)
+        return SoapAnswer::clientFault(QStringLiteral("no access to this folder"));
+    return std::nullopt;
+}
+
+std::optional<SoapAnswer> UploadOperations::uploadProblem(const Account& caller, const std::optional<Upload>& upload)
+{
+    if (!upload || upload->userId != caller.id)
+        return SoapAnswer::clientFault(QStringLiteral("unknown upload"));
+    if (!upload->open)
+        return SoapAnswer::clientFault(QStringLiteral("the upload is already finished"));
+    return std::nullopt;
+}
+
+SoapAnswer UploadOperations::uploadStart(const Account& caller, const SoapRequest& request)
+{
+    const std::optional<Folder> folder = m_core.folders().findByUuid(request.text(QStringLiteral("FolderUUID")));
+    if (const auto problem = folderProblem(caller, folder))
+        return *problem;
+    const std::optional<qint64> docSize = sizeFromText(request.text(QStringLiteral("DocSize")));
+    if (!docSize)
+        return SoapAnswer::clientFault(QStringLiteral("DocSize is not a size"));
+    Upload upload;
+    upload.id = RandomText::hex(16);
+    upload.userId = caller.id;
+    upload.folderId = folder->id;
+    upload.docName = request.text(QStringLiteral("DocName"));
+    upload.fileName = request.text(QStringLiteral("FileName"));
+    upload.docSize = *docSize;
+    if (!m_core.documents().addUpload(upload))
+        return SoapAnswer::serverFault(QStringLiteral("the upload could not be stored"));
+    return SoapAnswer::result(upload.id);
+}
+
+SoapAnswer UploadOperations::uploadCheckFileNames(const Account& caller, const SoapRequest& request)
+{
+    const std::optional<Folder> folder = m_core.folders().findByUuid(request.text(QStringLiteral("FolderUUID")));
+    if (const auto problem = folderProblem(caller, folder))
+        return *problem;
+    for (const QString& name : request.items(QStringLiteral("FileNames"))) {
+        const QString problem = documentNameProblem(name);
+        if (!problem.isEmpty())
+            return SoapAnswer::clientFault(problem);
+    }
+    return SoapAnswer::empty();
+}
+
+SoapAnswer UploadOperations::uploadMultipleFiles(const Account& caller, const SoapRequest& request)
+{
+    std::lock_guard lock(m_core.uploadArea().mutex());
+    const std::optional<Upload> upload = m_core.documents().upload(request.text(QStringLiteral("UploadID")));
+    if (const auto problem = uploadProblem(caller, upload))
+        return *problem;
+    return storeFiles(*upload, request);
+}
+
+SoapAnswer UploadOperations::storeFiles(const Upload& upload, const SoapRequest& request)
+{
+    const QStringList names = request.items(QStringLiteral("FileNames"));
+    const QStringList sizeTexts = request.items(QStringLiteral("FileSizes"));
+    if (names.size() != sizeTexts.size()) {
+        return SoapAnswer::clientFault(
+            QStringLiteral("FileNames has %1 entries but FileSizes has %2").arg(names.size()).arg(sizeTexts.size()));
+    }
+    const qsizetype limit = m_core.options().bodyLimit;
+    QList<qint64> sizes;
+    qint64 total = 0;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString problem = UploadArea::destinationProblem(names[i]);
+        if (!problem.isEmpty())
+            return SoapAnswer::clientFault(problem);
+        if (seen.contains(names[i]))
+            return SoapAnswer::clientFault(QStringLiteral("the file name \"%1\" is given twice").arg(names[i]));
+        seen.insert(names[i]);
+        const std::optional<qint64> size = sizeFromText(sizeTexts[i]);
+        if (!size)
+            return SoapAnswer::clientFault(QStringLiteral("the file size \"%1\" is not a size").arg(sizeTexts[i]));
+        total += qMin(*size, qint64(limit) + 1);
+        sizes.append(*size);
+    }
+    if (total > limit)
+        return SoapAnswer::clientFault(QStringLiteral("the files are larger than %1 bytes in all").arg(limit));
+    std::optional<QByteArray> data = request.binary(QStringLiteral("FileData"));
+    if (!data)
+        return SoapAnswer::clientFault(QStringLiteral("FileData is not Base64"));
+    const QString compressed = request.text(QStringLiteral("Compressed"));
+    if (compressed == u"1") {
+        data = BoundedInflate::inflate(*data, qsizetype(total));
+        if (!data)
+            return SoapAnswer::clientFault(
+                QStringLiteral("FileData does not inflate to the %1 bytes that FileSizes add up to").arg(total));
+    } else if (compressed != u"0") {
+        return SoapAnswer::clientFault(QStringLiteral("Compressed must be 1 or 0"));
+    }
+    if (data->size() != total) {
+        return SoapAnswer::clientFault(
+            QStringLiteral("FileData holds %1 bytes but FileSizes add up to %2").arg(data->size()).arg(total));
+    }
+    qint64 offset = 0;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QString error;
+        if (!m_core.uploadArea().replace(upload.id, names[i], data->mid(offset, sizes[i]), &error)
+            || !m_core.documents().recordFile(upload.id, names[i], sizes[i]))
+            return SoapAnswer::serverFault(error.isEmpty() ? QStringLiteral("the files could not be stored") : error);
+        offset += sizes[i];
+    }
+    return SoapAnswer::empty();
+}
+
+SoapAnswer UploadOperations::uploadCancel(const Account& caller, const SoapRequest& request)
+{
+    std::lock_guard lock(m_core.uploadArea().mutex());
+    const std::optional<Upload> upload = m_core.documents().upload(request.text(QStringLiteral("UploadID")));
+    if (const auto problem = uploadProblem(caller, upload))
+        return *problem;
+    if (!m_core.documents().removeUpload(upload->id))
+        return SoapAnswer::serverFault(QStringLiteral("the upload could not be removed"));
+    m_core.uploadArea().discard(upload->id);
+    return SoapAnswer::empty();
+}
+
+SoapAnswer UploadOperations::uploadEnd(const Account& caller, const SoapRequest& request)
+{
+    std::lock_guard lock(m_core.uploadArea().mutex());
+    const std::optional<Upload> upload = m_core.documents().upload(request.text(QStringLiteral("UploadID")));
+    if (const auto problem = uploadProblem(caller, upload))
+        return *problem;
+    if (const auto problem = folderProblem(caller, m_core.folders().find(upload->folderId)))
+        return *problem;
+    const std::optional<QByteArray> info = request.binary(QStringLiteral("DocInfo"));
+    const std::optional<DocumentRecord> record = info ? DocumentRecord::fromXml(*info) : std::nullopt;
+    if (!record)
+        return SoapAnswer::clientFault(QStringLiteral("DocInfo is not a document text"));
+    StoredDocument document;
+    document.folderId = upload->folderId;
+    document.uploadId = upload->id;
+    document.mainFile = upload->fileName;
+    document.record = *record;
+    if (document.record.name.isEmpty())
+        document.record.name = upload->docName;
+    if (!m_core.documents().finishUpload(upload->id, document))
+        return SoapAnswer::serverFault(QStringLiteral("the document could not be stored"));
+    return SoapAnswer::empty();
+}
+
+SoapAnswer UploadOperations::uploadLink(const Account& caller, const SoapRequest& request)
+{
+    const std::optional<Folder> folder = m_core.folders().findByUuid(request.text(QStringLiteral("FolderUUID")));
+    if (const auto problem = folderProblem(caller, folder))
+        return *problem;
+    const std::optional<QByteArray> info = request.binary(QStringLiteral("LinkInfo"));
+    const std::optional<DocumentRecord> record = info ? DocumentRecord::fromXml(*info) : std::nullopt;
+    if (!record)
+        return SoapAnswer::clientFault(QStringLiteral("LinkInfo is not a document text"));
+    if (record->source.trimmed().isEmpty())
+        return SoapAnswer::clientFault(QStringLiteral("the link has no address"));
+    StoredDocument document;
+    document.folderId = folder->id;
+    document.record = *record;
+    if (document.record.name.isEmpty())
+        document.record.name = record->source;
+    if (!m_core.documents().addLink(document))
+        return SoapAnswer::serverFault(QStringLiteral("the link could not be stored"));
+    return SoapAnswer::empty();
+}

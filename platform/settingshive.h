@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+class QSettings;
+
+// One settings file holding keys and typed values the way the registry does: key paths such as
+// "Software\Norvane\Vistrel\ServiceAddress", value names such as "Port", and an empty name for the
+// key's default value. Key paths and value names match without regard to case.
+//
+// Every operation opens the file afresh, because other processes (and vistrel-config) change it.
+// A read never fails: a missing, unreadable or wrongly typed value is simply absent.
+class SettingsHive {
+public:
+    enum class Hive { User, Machine, Classes };
+
+    // A 32-bit number, a text or raw bytes.
+    using Value = std::variant<quint32, QString, QByteArray>;
+
+    explicit SettingsHive(Hive hive);
+
+    static QString filePath(Hive hive);
+    QString filePath() const { return m_path; }
+
+    // False for locations the file cannot hold: an empty key path, or a "/" in a key or value name.
+    static bool isValidLocation(const QString& key, const QString& name);
+
+    std::optional<Value> value(const QString& key, const QString& name) const;
+    std::optional<quint32> number(const QString& key, const QString& name) const;
+    std::optional<QString> text(const QString& key, const QString& name) const;
+    std::optional<QByteArray> binary(const QString& key, const QString& name) const;
+
+    // Writes replace the file atomically and report whether the value reached the disk.
+    bool setValue(const QString& key, const QString& name, const Value& value);
+    bool setNumber(const QString& key, const QString& name, quint32 value);
+    bool setText(const QString& key, const QString& name, const QString& value);
+    bool setBinary(const QString& key, const QString& name, const QByteArray& value);
+
+    // True when the value is absent afterwards (whether or not it was there).
+    bool remove(const QString& key, const QString& name);
+
+private:
+    bool readsCleanly() const;
+    bool prepareFile() const;
+    bool finishWrite(QSettings& settings) const;
+    bool makePrivate() const;
+
+    Hive m_hive;
+    QString m_path;
+};

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every Debian package the suite needs to build, test and run.
+# Idempotent: apt-get update runs only when something is missing.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    build-essential cmake ninja-build pkg-config clang-format
+    # libraries
+    qt6-base-dev libcurl4-openssl-dev zlib1g-dev libsodium-dev
+    libsqlite3-dev libcpp-httplib-dev
+    # test environment
+    dbus xdg-user-dirs curl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get -o DPkg::Lock::Timeout=600 update
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"

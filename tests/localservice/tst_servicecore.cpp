@@ -1,0 +1,284 @@
+// The local service's parts that decide on client input, checked without a running server.
+#include "admincommand.h"
+#include "answerwriter.h"
+#include "boundedinflate.h"
+#include "documentrecord.h"
+#include "folderoperations.h"
+#include "soaprequest.h"
+#include "uploadarea.h"
+
+#include <QtTest>
+
+#include <zlib.h>
+
+namespace {
+
+QByteArray deflated(const QByteArray& bytes)
+{
+    uLongf length = compressBound(uLong(bytes.size()));
+    QByteArray out(qsizetype(length), Qt::Uninitialized);
+    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.constData()),
+        uLong(bytes.size()), Z_DEFAULT_COMPRESSION);
+    out.resize(qsizetype(length));
+    return out;
+}
+
+} // namespace
+
+class TestServiceCore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void destinationNames_data();
+    void destinationNames();
+    void areaWritesOnlyInside();
+    void boundedInflate_data();
+    void boundedInflate();
+    void requestReferencesResolved();
+    void binaryParameterAcceptsFoldedBase64();
+    void soapAction_data();
+    void soapAction();
+    void kinList_data();
+    void kinList();
+    void cleanMembers_data();
+    void cleanMembers();
+    void documentRecord_data();
+    void documentRecord();
+    void folderAttributesInOrder();
+};
+
+void TestServiceCore::destinationNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("file") << QStringLiteral("photo.jpg") << true;
+    QTest::newRow("resource folder") << QStringLiteral("page_files/pic.png") << true;
+    QTest::newRow("dots inside a name") << QStringLiteral("a..b/..c") << true;
+    QTest::newRow("non-ASCII") << QStringLiteral("Ünïcode ✓.txt") << true;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("parent") << QStringLiteral("..") << false;
+    QTest::newRow("parent inside") << QStringLiteral("a/../../b") << false;
+    QTest::newRow("current") << QStringLiteral("./a") << false;
+    QTest::newRow("absolute") << QStringLiteral("/etc/passwd") << false;
+    QTest::newRow("double slash") << QStringLiteral("a//b") << false;
+    QTest::newRow("trailing slash") << QStringLiteral("a/") << false;
+    QTest::newRow("backslash") << QStringLiteral("a\\b") << false;
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << false;
+    QTest::newRow("component of 256 bytes") << QString(128, QChar(0xe9)) << false;
+}
+
+void TestServiceCore::destinationNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, safe);
+    QCOMPARE(UploadArea::destinationProblem(name).isEmpty(), safe);
+}
+
+void TestServiceCore::areaWritesOnlyInside()
+{
+    QTemporaryDir dir;
+    UploadArea area(dir.path());
+    QString error;
+    qint64 size = 0;
+    QVERIFY(!area.append(QStringLiteral("../x"), QStringLiteral("a"), "1", &size, &error));
+    QVERIFY(!area.append(QStringLiteral("abc"), QStringLiteral("../a"), "1", &size, &error));
+    QVERIFY(area.append(QStringLiteral("abc"), QStringLiteral("d/a"), "12", &size, &error));
+    QVERIFY(area.append(QStringLiteral("abc"), QStringLiteral("d/a"), "345", &size, &error));
+    QCOMPARE(size, 5);
+    QVERIFY(area.replace(QStringLiteral("abc"), QStringLiteral("d/a"), "6", &error));
+    QFile file(area.filePath(QStringLiteral("abc"), QStringLiteral("d/a")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("6"));
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { QStringLiteral("abc") });
+}
+
+void TestServiceCore::boundedInflate_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<qsizetype>("limit");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray text = QByteArray("a shrinking text ").repeated(100);
+    QTest::newRow("exactly at the limit") << deflated(text) << text.size() << true;
+    QTest::newRow("one byte over the limit") << deflated(text) << text.size() - 1 << false;
+    QTest::newRow("cut off") << deflated(text).chopped(4) << text.size() << false;
+    QTest::newRow("trailing bytes") << deflated(text) + "x" << text.size() << false;
+    QTest::newRow("not a zlib stream") << text << text.size() << false;
+    QTest::newRow("empty") << QByteArray() << qsizetype(100) << false;
+    QTest::newRow("bomb") << deflated(QByteArray(64 * 1024 * 1024, '\0')) << qsizetype(1024 * 1024) << false;
+}
+
+void TestServiceCore::boundedInflate()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(qsizetype, limit);
+    QFETCH(bool, accepted);
+    const std::optional<QByteArray> out = BoundedInflate::inflate(data, limit);
+    QCOMPARE(out.has_value(), accepted);
+    if (out)
+        QCOMPARE(out->size(), limit);
+}
+
+void TestServiceCore::requestReferencesResolved()
+{
+    const QByteArray body
+        = "<?xml version='1.0'?><E:Envelope xmlns:E='http://schemas.xmlsoap.org/soap/envelope/' "
+          "xmlns:enc='http://schemas.xmlsoap.org/soap/encoding/'><E:Body>"
+          "<p:UploadMultipleFiles xmlns:p='urn:PavoNS'><Token>t</Token><FileNames href='#id1'/>"
+          "<FileSizes href='#id2'/></p:UploadMultipleFiles>"
+          "<enc:Array id='id2' enc:arrayType='xsd:int[2]'><Item>5</Item><Item>-5</Item></enc:Array>"
+          "<enc:Array id='id1' enc:arrayType='xsd:string[1]'><Item>a &amp; &lt;b&gt;</Item></enc:Array>"
+          "</E:Body></E:Envelope>";
+    SoapRequest request;
+    QVERIFY2(request.parse(body), qPrintable(request.error()));
+    QCOMPARE(request.operation(), QStringLiteral("UploadMultipleFiles"));
+    QCOMPARE(request.parameters().size(), 3);
+    QCOMPARE(request.items(QStringLiteral("FileNames")), QStringList { QStringLiteral("a & <b>") });
+    QCOMPARE(request.items(QStringLiteral("FileSizes")), (QStringList { QStringLiteral("5"), QStringLiteral("-5") }));
+    QVERIFY(request.parameters().at(1).isReference);
+    QCOMPARE(request.text(QStringLiteral("Token")), QStringLiteral("t"));
+}
+
+void TestServiceCore::binaryParameterAcceptsFoldedBase64()
+{
+    const QByteArray data(200, '\x07');
+    QByteArray folded = data.toBase64();
+    folded.insert(76, "\r\n").insert(20, ' ');
+    const QByteArray body = "<s:Envelope xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'><s:Body>"
+                            "<m:UploadEnd xmlns:m='urn:PavoNS'><DocInfo>"
+        + folded + "</DocInfo><Bad>@@@</Bad></m:UploadEnd></s:Body></s:Envelope>";
+    SoapRequest request;
+    QVERIFY(request.parse(body));
+    QCOMPARE(request.binary(QStringLiteral("DocInfo")), std::optional<QByteArray>(data));
+    QVERIFY(!request.binary(QStringLiteral("Bad")));
+}
+
+void TestServiceCore::soapAction_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("quoted") << QByteArray("\"urn:PavoNS.Login\"") << true;
+    QTest::newRow("plain") << QByteArray("urn:PavoNS.Login") << true;
+    QTest::newRow("blanks around") << QByteArray("  \"urn:PavoNS.Login\" ") << true;
+    QTest::newRow("other operation") << QByteArray("urn:PavoNS.GetMembers") << false;
+    QTest::newRow("no namespace") << QByteArray("Login") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("one quote") << QByteArray("\"urn:PavoNS.Login") << false;
+}
+
+void TestServiceCore::soapAction()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(bool, matches);
+    QCOMPARE(SoapRequest::actionMatches(header, QStringLiteral("Login")), matches);
+}
+
+void TestServiceCore::kinList_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("two") << QStringLiteral("Ann=http://a/;Bob=http://b/?x=1") << true
+                         << QStringList { QStringLiteral("Ann"), QStringLiteral("Bob") };
+    QTest::newRow("empty") << QString() << true << QStringList();
+    QTest::newRow("trailing separator") << QStringLiteral("Ann=http://a/;") << true
+                                        << QStringList { QStringLiteral("Ann") };
+    QTest::newRow("no address") << QStringLiteral("Ann") << false << QStringList();
+}
+
+void TestServiceCore::kinList()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QStringList, names);
+    const std::optional<QList<KinEntry>> entries = AdminCommand::parseKinList(text);
+    QCOMPARE(entries.has_value(), valid);
+    if (!entries)
+        return;
+    QStringList got;
+    for (const KinEntry& entry : *entries)
+        got.append(entry.name);
+    QCOMPARE(got, names);
+}
+
+void TestServiceCore::cleanMembers_data()
+{
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QStringList>("kept");
+    const QString owner = QStringLiteral("owner@x.org");
+    QTest::newRow("trimmed and unique") << QStringList { QStringLiteral(" a@x.org "), QStringLiteral("A@X.org"),
+        QStringLiteral("b@x.org") } << QStringList { QStringLiteral("a@x.org"), QStringLiteral("b@x.org") };
+    QTest::newRow("never the owner") << QStringList { QStringLiteral("OWNER@x.org"), QStringLiteral("c@x.org") }
+                                     << QStringList { QStringLiteral("c@x.org") };
+    QTest::newRow("blanks dropped") << QStringList { QString(), QStringLiteral("  ") } << QStringList();
+}
+
+void TestServiceCore::cleanMembers()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, kept);
+    QCOMPARE(FolderOperations::cleanMembers(given, QStringLiteral("owner@x.org")), kept);
+}
+
+void TestServiceCore::documentRecord_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("notify");
+    QTest::newRow("full") << QByteArray(
+        "<?xml version='1.0' encoding='utf-8'?><document n=\"N &amp; M\" t=\"a b\" w=\" 640px\" "
+        "h=\"480\" nm=\"0\" mi=\"1\"><c>d</c><s>http://x/</s></document>")
+                          << true << QStringLiteral("N & M") << 640 << false;
+    QTest::newRow("defaults") << QByteArray("<document/>") << true << QString() << 0 << true;
+    QTest::newRow("other element") << QByteArray("<f n=\"x\"/>") << false << QString() << 0 << true;
+    QTest::newRow("not XML") << QByteArray("document") << false << QString() << 0 << true;
+    QTest::newRow("entity declarations") << QByteArray("<!DOCTYPE document [<!ENTITY x \"y\">]><document n=\"&x;\"/>")
+                                         << false << QString() << 0 << true;
+}
+
+void TestServiceCore::documentRecord()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, valid);
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    QFETCH(bool, notify);
+    const std::optional<DocumentRecord> record = DocumentRecord::fromXml(xml);
+    QCOMPARE(record.has_value(), valid);
+    if (!record)
+        return;
+    QCOMPARE(record->name, name);
+    QCOMPARE(record->width, width);
+    QCOMPARE(record->notify, notify);
+}
+
+void TestServiceCore::folderAttributesInOrder()
+{
+    Folder shared;
+    shared.uuid = QStringLiteral("u-1");
+    shared.name = QStringLiteral("N");
+    shared.description = QStringLiteral("D");
+    shared.ownerId = 2;
+    shared.ownerEmail = QStringLiteral("o@x.org");
+    shared.webName = QStringLiteral("w");
+    shared.tags = QStringLiteral("t1");
+    shared.memberCount = 3;
+    Folder mine;
+    mine.uuid = QStringLiteral("u-2");
+    mine.name = QStringLiteral("M");
+    mine.ownerId = 1;
+    mine.ownerEmail = QStringLiteral("me@x.org");
+    LoginContent content;
+    content.token = QStringLiteral("T");
+    content.folders = QList<Folder> { shared, mine };
+    content.viewerId = 1;
+    const QString text = AnswerWriter::login(content);
+    QVERIFY2(text.contains(QStringLiteral("<Folders><f n=\"N\" Desc=\"D\" e=\"o@x.org\" u=\"u-1\" m=\"3\" w=\"w\">"
+                                          "<info t=\"t1\"/></f><f n=\"M\" u=\"u-2\" my=\"1\"><info/></f></Folders>")),
+        qPrintable(text));
+}
+
+QTEST_GUILESS_MAIN(TestServiceCore)
+#include "tst_servicecore.moc"

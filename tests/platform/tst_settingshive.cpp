@@ -1,0 +1,272 @@
+#include "installprefix.h"
+#include "settingshive.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using Hive = SettingsHive::Hive;
+Q_DECLARE_METATYPE(SettingsHive::Hive)
+Q_DECLARE_METATYPE(SettingsHive::Value)
+
+namespace {
+const QString serviceKey = QStringLiteral("Software\\Norvane\\Vistrel\\ServiceAddress");
+}
+
+class TestSettingsHive : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
+        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(path(QStringLiteral("etc/machine.conf"))));
+        qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(path(QStringLiteral("etc/classes.conf"))));
+    }
+
+    void filesFollowTheEnvironment()
+    {
+        QCOMPARE(SettingsHive::filePath(Hive::User), path(QStringLiteral("config/Norvane/Vistrel.conf")));
+        QCOMPARE(SettingsHive::filePath(Hive::Machine), path(QStringLiteral("etc/machine.conf")));
+        QCOMPARE(SettingsHive::filePath(Hive::Classes), path(QStringLiteral("etc/classes.conf")));
+
+        QVERIFY(SettingsHive(Hive::Machine).setNumber(serviceKey, QStringLiteral("Port"), 8080));
+        QVERIFY(QFile::exists(path(QStringLiteral("etc/machine.conf"))));
+
+        qunsetenv("VISTREL_MACHINE_CONF");
+        qunsetenv("VISTREL_CLASSES_CONF");
+        QCOMPARE(
+            SettingsHive::filePath(Hive::Machine), InstallPrefix::path() + QStringLiteral("/etc/vistrel/machine.conf"));
+        QCOMPARE(
+            SettingsHive::filePath(Hive::Classes), InstallPrefix::path() + QStringLiteral("/etc/vistrel/classes.conf"));
+    }
+
+    void valuesRoundTripWithTheirType_data()
+    {
+        QTest::addColumn<Hive>("hive");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<SettingsHive::Value>("value");
+
+        QTest::newRow("number") << Hive::Machine << QStringLiteral("Port") << SettingsHive::Value(quint32(8080));
+        QTest::newRow("largest number") << Hive::User << QStringLiteral("N")
+                                        << SettingsHive::Value(quint32(0xFFFFFFFF));
+        QTest::newRow("text, default value")
+            << Hive::Machine << QString() << SettingsHive::Value(QStringLiteral("vistrel.test"));
+        QTest::newRow("text with separators") << Hive::User << QStringLiteral("Service_User")
+                                              << SettingsHive::Value(QStringLiteral("a, b; \"c\" = d\n@e ü"));
+        QTest::newRow("empty text") << Hive::Classes << QStringLiteral("WMV1") << SettingsHive::Value(QString());
+        QTest::newRow("binary") << Hive::User << QStringLiteral("Service_Pass")
+                                << SettingsHive::Value(QByteArray("\x00\xff\x10 z", 5));
+        QTest::newRow("empty binary") << Hive::User << QStringLiteral("Empty") << SettingsHive::Value(QByteArray());
+    }
+
+    void valuesRoundTripWithTheirType()
+    {
+        QFETCH(Hive, hive);
+        QFETCH(QString, name);
+        QFETCH(SettingsHive::Value, value);
+
+        QVERIFY(SettingsHive(hive).setValue(serviceKey, name, value));
+
+        const SettingsHive reader(hive);
+        QCOMPARE(reader.value(serviceKey, name), std::optional(value));
+        // Read as another type, the value is not there.
+        QCOMPARE(reader.number(serviceKey, name).has_value(), std::holds_alternative<quint32>(value));
+        QCOMPARE(reader.text(serviceKey, name).has_value(), std::holds_alternative<QString>(value));
+        QCOMPARE(reader.binary(serviceKey, name).has_value(), std::holds_alternative<QByteArray>(value));
+    }
+
+    void missingOrMalformedValuesAreAbsent_data()
+    {
+        QTest::addColumn<QByteArray>("fileContent");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("name");
+
+        const QByteArray file = "[Software]\n"
+                                "Norvane\\Vistrel\\ServiceAddress\\Port=number:8080\n"
+                                "Norvane\\Vistrel\\ServiceAddress\\Bad=number:12x\n"
+                                "Norvane\\Vistrel\\ServiceAddress\\Negative=number:-1\n"
+                                "Norvane\\Vistrel\\ServiceAddress\\Huge=number:4294967296\n"
+                                "Norvane\\Vistrel\\ServiceAddress\\OddHex=binary:abc\n"
+                                "Norvane\\Vistrel\\ServiceAddress\\NotHex=binary:zz\n"
+                                "Norvane\\Vistrel\\ServiceAddress\\Untagged=vistrel.test\n"
+                                "Norvane\\Vistrel\\ServiceAddress\\List=text:a, b\n";
+        QTest::newRow("no file") << QByteArray() << serviceKey << QStringLiteral("Port");
+        QTest::newRow("no key") << file << QStringLiteral("Software\\Norvane\\Other") << QStringLiteral("Port");
+        QTest::newRow("no value") << file << serviceKey << QStringLiteral("Missing");
+        QTest::newRow("no default value") << file << serviceKey << QString();
+        QTest::newRow("key is a value") << file << QStringLiteral("Software\\Norvane\\Vistrel")
+                                        << QStringLiteral("ServiceAddress");
+        for (const char* name : { "Bad", "Negative", "Huge", "OddHex", "NotHex", "Untagged", "List" })
+            QTest::newRow(name) << file << serviceKey << QString::fromLatin1(name);
+    }
+
+    void missingOrMalformedValuesAreAbsent()
+    {
+        QFETCH(QByteArray, fileContent);
+        QFETCH(QString, key);
+        QFETCH(QString, name);
+
+        if (!fileContent.isEmpty()) {
+            QFile file(SettingsHive::filePath(Hive::Machine));
+            QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(fileContent);
+        }
+        const SettingsHive hive(Hive::Machine);
+        QCOMPARE(hive.value(key, name), std::nullopt);
+        // The well-formed neighbour still reads, so the file itself was understood.
+        if (!fileContent.isEmpty())
+            QCOMPARE(hive.number(serviceKey, QStringLiteral("Port")), std::optional<quint32>(8080));
+    }
+
+    void keysAndNamesIgnoreCase()
+    {
+        SettingsHive hive(Hive::Machine);
+        QVERIFY(hive.setNumber(serviceKey, QStringLiteral("Port"), 8080));
+        QCOMPARE(hive.number(QStringLiteral("software\\NORVANE\\vistrel\\serviceaddress"), QStringLiteral("port")),
+            std::optional<quint32>(8080));
+
+        // A write in another spelling replaces the value instead of adding a second one.
+        QVERIFY(
+            hive.setNumber(QStringLiteral("SOFTWARE\\Norvane\\Vistrel\\ServiceAddress"), QStringLiteral("PORT"), 9090));
+        QCOMPARE(hive.number(serviceKey, QStringLiteral("Port")), std::optional<quint32>(9090));
+        QCOMPARE(QSettings(hive.filePath(), QSettings::IniFormat).allKeys().size(), 1);
+    }
+
+    void defaultValueIsItsOwnValue()
+    {
+        SettingsHive hive(Hive::Machine);
+        QVERIFY(hive.setText(serviceKey, QString(), QStringLiteral("vistrel.test")));
+        QVERIFY(hive.setNumber(serviceKey, QStringLiteral("Port"), 8080));
+        QVERIFY(hive.setText(QStringLiteral("Software\\Norvane\\Vistrel"), QStringLiteral("ServiceAddress"),
+            QStringLiteral("a value beside the key")));
+
+        QVERIFY(hive.remove(serviceKey, QString()));
+        QCOMPARE(hive.text(serviceKey, QString()), std::nullopt);
+        QCOMPARE(hive.number(serviceKey, QStringLiteral("Port")), std::optional<quint32>(8080));
+        QCOMPARE(hive.text(QStringLiteral("Software\\Norvane\\Vistrel"), QStringLiteral("ServiceAddress")),
+            std::optional(QStringLiteral("a value beside the key")));
+    }
+
+    void removeOfAMissingValueSucceedsWithoutCreatingTheFile()
+    {
+        QVERIFY(SettingsHive(Hive::User).remove(serviceKey, QStringLiteral("Port")));
+        QVERIFY(!QFile::exists(SettingsHive::filePath(Hive::User)));
+    }
+
+    void userFileStaysPrivate_data()
+    {
+        QTest::addColumn<bool>("existsOpen");
+        QTest::newRow("new file") << false;
+        QTest::newRow("file readable by others") << true;
+    }
+
+    void userFileStaysPrivate()
+    {
+        QFETCH(bool, existsOpen);
+        const QString file = SettingsHive::filePath(Hive::User);
+        if (existsOpen) {
+            QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+            QFile open(file);
+            QVERIFY(open.open(QIODevice::WriteOnly));
+            open.close();
+            QVERIFY(QFile::setPermissions(
+                file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+
+        QVERIFY(SettingsHive(Hive::User)
+                    .setBinary(QStringLiteral("Software\\Norvane\\Vistrel"), QStringLiteral("Service_PSK"),
+                        QByteArray("sealed")));
+
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
+        QVERIFY(QFile::permissions(file).testFlags(QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    void separateObjectsSeeEachOthersWrites()
+    {
+        SettingsHive first(Hive::User);
+        SettingsHive second(Hive::User);
+        QVERIFY(first.setNumber(serviceKey, QStringLiteral("A"), 1));
+        QCOMPARE(second.number(serviceKey, QStringLiteral("A")), std::optional<quint32>(1));
+
+        QVERIFY(second.setNumber(serviceKey, QStringLiteral("A"), 2));
+        QVERIFY(second.setNumber(serviceKey, QStringLiteral("B"), 3));
+        QCOMPARE(first.number(serviceKey, QStringLiteral("A")), std::optional<quint32>(2));
+        QVERIFY(first.setNumber(serviceKey, QStringLiteral("C"), 4));
+        QCOMPARE(second.number(serviceKey, QStringLiteral("B")), std::optional<quint32>(3));
+        QCOMPARE(second.number(serviceKey, QStringLiteral("C")), std::optional<quint32>(4));
+    }
+
+    void writesThatCannotBeMadeFail_data()
+    {
+        QTest::addColumn<QString>("machineFile");
+        QTest::addColumn<QByteArray>("fileContent");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("name");
+
+        QTest::newRow("folder is a file")
+            << QStringLiteral("blocker/machine.conf") << QByteArray() << serviceKey << QStringLiteral("Port");
+        QTest::newRow("malformed file") << QStringLiteral("machine.conf")
+                                        << QByteArray("[Software]\nNorvane\\Vistrel\\ServiceAddress\\Port=number:1\n"
+                                                      "[broken\nx=\"unterminated\n")
+                                        << serviceKey << QStringLiteral("Port");
+        QTest::newRow("empty key") << QStringLiteral("machine.conf") << QByteArray() << QString()
+                                   << QStringLiteral("Port");
+        QTest::newRow("slash in key") << QStringLiteral("machine.conf") << QByteArray()
+                                      << QStringLiteral("Software\\a/b") << QStringLiteral("Port");
+        QTest::newRow("slash in name") << QStringLiteral("machine.conf") << QByteArray() << serviceKey
+                                       << QStringLiteral("a/b");
+        QTest::newRow("name of the default value")
+            << QStringLiteral("machine.conf") << QByteArray() << serviceKey << QStringLiteral("@");
+    }
+
+    void writesThatCannotBeMadeFail()
+    {
+        QFETCH(QString, machineFile);
+        QFETCH(QByteArray, fileContent);
+        QFETCH(QString, key);
+        QFETCH(QString, name);
+
+        QFile blocker(path(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(path(machineFile)));
+        if (!fileContent.isEmpty()) {
+            QFile file(path(machineFile));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(fileContent);
+        }
+
+        SettingsHive hive(Hive::Machine);
+        // A program reads first; the file is no more writable for that.
+        hive.value(serviceKey, QStringLiteral("Port"));
+        QVERIFY(!hive.setNumber(key, name, 1));
+        if (!fileContent.isEmpty() || !SettingsHive::isValidLocation(key, name))
+            QVERIFY(!hive.remove(key, name));
+
+        // Nothing was lost or half written.
+        QFile file(path(machineFile));
+        if (fileContent.isEmpty()) {
+            QVERIFY(!file.exists());
+        } else {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), fileContent);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsHive)
+#include "tst_settingshive.moc"

@@ -1,0 +1,179 @@
+#include "settingshive.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString serviceKey = QStringLiteral("Software\\Norvane\\Vistrel\\ServiceAddress");
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+}
+
+class TestVistrelConfig : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    Run run(const QStringList& arguments) const
+    {
+        QProcess process;
+        process.setProgram(qEnvironmentVariable("VISTREL_BIN_DIR") + QStringLiteral("/vistrel-config"));
+        process.setArguments(arguments);
+        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        process.start();
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+            return {};
+        return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError()) };
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(!qEnvironmentVariableIsEmpty("VISTREL_BIN_DIR"));
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
+        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(path(QStringLiteral("etc/machine.conf"))));
+        qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(path(QStringLiteral("etc/classes.conf"))));
+    }
+
+    void setGetDelete_data()
+    {
+        QTest::addColumn<QStringList>("location");
+        QTest::addColumn<QStringList>("value");
+        QTest::addColumn<QString>("printed");
+
+        QTest::newRow("service host") << QStringList { QStringLiteral("--machine"), serviceKey }
+                                      << QStringList { QStringLiteral("--text"), QStringLiteral("127.0.0.1") }
+                                      << QStringLiteral("127.0.0.1");
+        QTest::newRow("service port") << QStringList { QStringLiteral("--machine"), serviceKey, QStringLiteral("Port") }
+                                      << QStringList { QStringLiteral("--number"), QStringLiteral("8080") }
+                                      << QStringLiteral("8080");
+        QTest::newRow("negative number") << QStringList { serviceKey, QStringLiteral("N") }
+                                         << QStringList { QStringLiteral("--number"), QStringLiteral("-1") }
+                                         << QStringLiteral("4294967295");
+        QTest::newRow("binary") << QStringList { QStringLiteral("--user"), QStringLiteral("Software\\Norvane\\Vistrel"),
+            QStringLiteral("Service_PSK") }
+                                << QStringList { QStringLiteral("--binary-hex"), QStringLiteral("00FF10") }
+                                << QStringLiteral("00ff10");
+        QTest::newRow("text starting with a dash")
+            << QStringList { QStringLiteral("--classes"), QStringLiteral("Windows Media\\WMSDK\\VideoEncode"),
+                   QStringLiteral("WMV1") }
+            << QStringList { QStringLiteral("--text"), QStringLiteral("-x, y ü") } << QStringLiteral("-x, y ü");
+    }
+
+    void setGetDelete()
+    {
+        QFETCH(QStringList, location);
+        QFETCH(QStringList, value);
+        QFETCH(QString, printed);
+
+        const Run set = run(QStringList { QStringLiteral("set") } + location + value);
+        QCOMPARE(set.exitCode, 0);
+        QCOMPARE(set.err, QString());
+
+        const Run got = run(QStringList { QStringLiteral("get") } + location);
+        QCOMPARE(got.exitCode, 0);
+        QCOMPARE(got.out, printed + QLatin1Char('\n'));
+
+        QCOMPARE(run(QStringList { QStringLiteral("delete") } + location).exitCode, 0);
+        const Run gone = run(QStringList { QStringLiteral("get") } + location);
+        QCOMPARE(gone.exitCode, 1);
+        QCOMPARE(gone.out, QString());
+        QVERIFY(!gone.err.isEmpty());
+        QCOMPARE(run(QStringList { QStringLiteral("delete") } + location).exitCode, 1);
+    }
+
+    void writesWhereTheProgramsRead()
+    {
+        QCOMPARE(run({ QStringLiteral("set"), QStringLiteral("--machine"), serviceKey, QStringLiteral("Port"),
+                         QStringLiteral("--number"), QStringLiteral("8080") })
+                     .exitCode,
+            0);
+        QCOMPARE(run({ QStringLiteral("set"), QStringLiteral("--machine"), serviceKey, QStringLiteral("--text"),
+                         QStringLiteral("127.0.0.1") })
+                     .exitCode,
+            0);
+        const SettingsHive machine(SettingsHive::Hive::Machine);
+        QCOMPARE(machine.number(serviceKey, QStringLiteral("Port")), std::optional<quint32>(8080));
+        QCOMPARE(machine.text(serviceKey, QString()), std::optional(QStringLiteral("127.0.0.1")));
+        QVERIFY(!QFile::exists(SettingsHive::filePath(SettingsHive::Hive::User)));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+
+        const QString key = serviceKey;
+        QTest::newRow("nothing") << QStringList();
+        QTest::newRow("no key") << QStringList { QStringLiteral("get") };
+        QTest::newRow("unknown command") << QStringList { QStringLiteral("copy"), key };
+        QTest::newRow("too many names") << QStringList { QStringLiteral("get"), key, QStringLiteral("a"),
+            QStringLiteral("b") };
+        QTest::newRow("unknown option") << QStringList { QStringLiteral("get"), QStringLiteral("--system"), key };
+        QTest::newRow("two hives") << QStringList { QStringLiteral("get"), QStringLiteral("--user"),
+            QStringLiteral("--machine"), key };
+        QTest::newRow("set without value") << QStringList { QStringLiteral("set"), key, QStringLiteral("Port") };
+        QTest::newRow("set with two values") << QStringList { QStringLiteral("set"), key, QStringLiteral("--number"),
+            QStringLiteral("1"), QStringLiteral("--text"), QStringLiteral("1") };
+        QTest::newRow("get with value") << QStringList { QStringLiteral("get"), key, QStringLiteral("--number"),
+            QStringLiteral("1") };
+        QTest::newRow("not a number") << QStringList { QStringLiteral("set"), key, QStringLiteral("--number"),
+            QStringLiteral("80x") };
+        QTest::newRow("number too large")
+            << QStringList { QStringLiteral("set"), key, QStringLiteral("--number"), QStringLiteral("4294967296") };
+        QTest::newRow("odd hex") << QStringList { QStringLiteral("set"), key, QStringLiteral("--binary-hex"),
+            QStringLiteral("abc") };
+        QTest::newRow("not hex") << QStringList { QStringLiteral("set"), key, QStringLiteral("--binary-hex"),
+            QStringLiteral("zz") };
+        QTest::newRow("slash in key") << QStringList { QStringLiteral("set"), QStringLiteral("Software/Norvane"),
+            QStringLiteral("--text"), QStringLiteral("x") };
+        QTest::newRow("missing option value") << QStringList { QStringLiteral("set"), key, QStringLiteral("--text") };
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+
+        const Run result = run(arguments);
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY(result.err.contains(QStringLiteral("Usage: vistrel-config")));
+        QVERIFY(!QFile::exists(SettingsHive::filePath(SettingsHive::Hive::User)));
+        QVERIFY(!QFile::exists(SettingsHive::filePath(SettingsHive::Hive::Machine)));
+    }
+
+    void helpIsNotAnError()
+    {
+        const Run result = run({ QStringLiteral("--help") });
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.out.startsWith(QStringLiteral("Usage: vistrel-config")));
+    }
+
+    void failedWriteIsReported()
+    {
+        QFile blocker(path(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(path(QStringLiteral("blocker/machine.conf"))));
+
+        const Run result = run({ QStringLiteral("set"), QStringLiteral("--machine"), serviceKey,
+            QStringLiteral("--text"), QStringLiteral("127.0.0.1") });
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY(result.err.contains(path(QStringLiteral("blocker/machine.conf"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVistrelConfig)
+#include "tst_vistrelconfig.moc"

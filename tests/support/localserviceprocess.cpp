@@ -1,0 +1,84 @@
+#include "localserviceprocess.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int startTimeoutMs = 10000;
+constexpr int stopTimeoutMs = 5000;
+constexpr int adminTimeoutMs = 30000;
+
+} // namespace
+
+LocalServiceProcess::LocalServiceProcess(const QStringList& extraArgs) { start(extraArgs); }
+
+LocalServiceProcess::~LocalServiceProcess() { stop(); }
+
+QString LocalServiceProcess::programPath()
+{
+    return QString::fromLocal8Bit(qgetenv("VISTREL_BIN_DIR")) + QStringLiteral("/localservice");
+}
+
+QString LocalServiceProcess::baseAddress() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+
+void LocalServiceProcess::start(const QStringList& extraArgs)
+{
+    if (!m_dataDir.isValid()) {
+        m_startError = QStringLiteral("no temporary data folder");
+        return;
+    }
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(programPath(),
+        QStringList { QStringLiteral("--data"), dataDir(), QStringLiteral("--port"), QStringLiteral("0") } + extraArgs);
+    static const QRegularExpression ready(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$"));
+    QByteArray output;
+    const QDeadlineTimer deadline(startTimeoutMs);
+    while (!deadline.hasExpired() && m_process.waitForReadyRead(int(deadline.remainingTime()))) {
+        output += m_process.readAllStandardOutput();
+        const QRegularExpressionMatch match = ready.match(QString::fromUtf8(output).section(u'\n', 0, 0));
+        if (output.contains('\n') && match.hasMatch()) {
+            m_port = match.captured(1).toInt();
+            return;
+        }
+    }
+    m_startError = QStringLiteral("%1 did not start: %2 %3")
+                       .arg(programPath(), m_process.errorString(), QString::fromUtf8(output));
+    stop();
+}
+
+void LocalServiceProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(stopTimeoutMs)) {
+        m_process.kill();
+        m_process.waitForFinished(stopTimeoutMs);
+    }
+    m_port = 0;
+}
+
+bool LocalServiceProcess::addUser(const QString& email, const QString& password)
+{
+    // The password goes through standard input, not the command line others can read.
+    return runAdmin({ QStringLiteral("--add-user"), email, QStringLiteral("-") }, password.toUtf8() + '\n');
+}
+
+bool LocalServiceProcess::runAdmin(const QStringList& args, const QByteArray& input)
+{
+    QProcess admin;
+    admin.setProcessChannelMode(QProcess::MergedChannels);
+    admin.start(programPath(), QStringList { QStringLiteral("--data"), dataDir() } + args);
+    if (!admin.waitForStarted(adminTimeoutMs))
+        return false;
+    admin.write(input);
+    admin.closeWriteChannel();
+    if (!admin.waitForFinished(adminTimeoutMs)) {
+        admin.kill();
+        admin.waitForFinished();
+        return false;
+    }
+    m_adminOutput = admin.readAll();
+    return admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The real local service for a test: started on a free loopback port with a private data folder,
+// stopped when this object goes away.
+//
+//   LocalServiceProcess service({ QStringLiteral("--test-faults") });
+//   QVERIFY(service.isRunning());
+//   QVERIFY(service.addUser(QStringLiteral("ann@example.org"), QStringLiteral("secret")));
+//   ... talk to service.baseAddress() ...
+class LocalServiceProcess {
+public:
+    explicit LocalServiceProcess(const QStringList& extraArgs = {});
+    ~LocalServiceProcess();
+    LocalServiceProcess(const LocalServiceProcess&) = delete;
+    LocalServiceProcess& operator=(const LocalServiceProcess&) = delete;
+
+    // The program: $VISTREL_BIN_DIR/localservice.
+    static QString programPath();
+
+    bool isRunning() const { return m_port > 0; }
+    // Why it did not start (empty while running).
+    QString startError() const { return m_startError; }
+    int port() const { return m_port; }
+    // "http://127.0.0.1:PORT/"
+    QString baseAddress() const;
+    QString dataDir() const { return m_dataDir.path(); }
+
+    bool addUser(const QString& email, const QString& password);
+    // Runs the program once more on the same data folder (an admin command); true on exit code 0.
+    // `input` goes to its standard input; its output is kept in lastAdminOutput().
+    bool runAdmin(const QStringList& args, const QByteArray& input = {});
+    QByteArray lastAdminOutput() const { return m_adminOutput; }
+
+private:
+    void start(const QStringList& extraArgs);
+    void stop();
+
+    QTemporaryDir m_dataDir;
+    QProcess m_process;
+    int m_port = 0;
+    QString m_startError;
+    QByteArray m_adminOutput;
+};
