@@ -101,7 +101,7 @@ std::optional<qint64> DocumentStore::insertDocument(const StoredDocument& docume
     SqliteStatement insert(m_db.handle(),
         "INSERT INTO documents (folder_id, upload_id, name, description, tags, source, width, height, notify, intro, "
         "main_file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const DocumentRecord& record = document.record;
+    const DocumentInfo& record = document.record;
     insert.bind(1, document.folderId);
     if (document.uploadId.isEmpty())
         insert.bindNull(2);

@@ -30,7 +30,7 @@ QString UploadArea::destinationProblem(const QString& destination)
     for (const QString& component : components) {
         if (component.isEmpty())
             return QStringLiteral("the destination name \"%1\" has an empty path component").arg(destination);
-        if (false)
+        if (component == u"." || component == u"..")
             return QStringLiteral("the destination name \"%1\" leaves the upload's folder").arg(destination);
         if (component.toUtf8().size() > maxComponentBytes)
             return QStringLiteral("the destination name \"%1\" has a component longer than 255 bytes").arg(destination);

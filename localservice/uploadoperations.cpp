@@ -1,7 +1,7 @@
 #include "uploadoperations.h"
 
 #include "boundedinflate.h"
-#include "documentrecord.h"
+#include "documentinfo.h"
 #include "randomtext.h"
 #include "servicecore.h"
 #include "soaprequest.h"
@@ -174,7 +174,7 @@ SoapAnswer UploadOperations::uploadEnd(const Account& caller, const SoapRequest&
     if (const auto problem = folderProblem(caller, m_core.folders().find(upload->folderId)))
         return *problem;
     const std::optional<QByteArray> info = request.binary(QStringLiteral("DocInfo"));
-    const std::optional<DocumentRecord> record = info ? DocumentRecord::fromXml(*info) : std::nullopt;
+    const std::optional<DocumentInfo> record = info ? DocumentInfo::fromXml(*info) : std::nullopt;
     if (!record)
         return SoapAnswer::clientFault(QStringLiteral("DocInfo is not a document text"));
     StoredDocument document;
@@ -195,7 +195,7 @@ SoapAnswer UploadOperations::uploadLink(const Account& caller, const SoapRequest
     if (const auto problem = folderProblem(caller, folder))
         return *problem;
     const std::optional<QByteArray> info = request.binary(QStringLiteral("LinkInfo"));
-    const std::optional<DocumentRecord> record = info ? DocumentRecord::fromXml(*info) : std::nullopt;
+    const std::optional<DocumentInfo> record = info ? DocumentInfo::fromXml(*info) : std::nullopt;
     if (!record)
         return SoapAnswer::clientFault(QStringLiteral("LinkInfo is not a document text"));
     if (record->source.trimmed().isEmpty())

@@ -2,7 +2,7 @@
 #include "admincommand.h"
 #include "answerwriter.h"
 #include "boundedinflate.h"
-#include "documentrecord.h"
+#include "documentinfo.h"
 #include "folderoperations.h"
 #include "soaprequest.h"
 #include "uploadarea.h"
@@ -245,7 +245,7 @@ void TestServiceCore::documentRecord()
     QFETCH(QString, name);
     QFETCH(int, width);
     QFETCH(bool, notify);
-    const std::optional<DocumentRecord> record = DocumentRecord::fromXml(xml);
+    const std::optional<DocumentInfo> record = DocumentInfo::fromXml(xml);
     QCOMPARE(record.has_value(), valid);
     if (!record)
         return;

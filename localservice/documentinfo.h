@@ -6,7 +6,7 @@
 #include <optional>
 
 // An item's description as the client sends it ("document" element: n, t, w, h, nm, mi, children c and s).
-struct DocumentRecord {
+struct DocumentInfo {
     QString name;
     QString tags;
     int width = 0;
@@ -17,5 +17,5 @@ struct DocumentRecord {
     bool intro = false;
 
     // Reads UTF-8 XML whose document element is "document"; nothing when it is not such a text.
-    static std::optional<DocumentRecord> fromXml(const QByteArray& utf8);
+    static std::optional<DocumentInfo> fromXml(const QByteArray& utf8);
 };

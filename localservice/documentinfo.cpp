@@ -1,4 +1,4 @@
-#include "documentrecord.h"
+#include "documentinfo.h"
 
 #include "xmltext.h"
 
@@ -21,13 +21,13 @@ int leadingNumber(const QString& text)
 
 } // namespace
 
-std::optional<DocumentRecord> DocumentRecord::fromXml(const QByteArray& utf8)
+std::optional<DocumentInfo> DocumentInfo::fromXml(const QByteArray& utf8)
 {
     QDomDocument doc;
     if (!XmlText::load(utf8, doc) || doc.documentElement().tagName() != u"document")
         return std::nullopt;
     const QDomElement element = doc.documentElement();
-    DocumentRecord record;
+    DocumentInfo record;
     record.name = element.attribute(QStringLiteral("n"));
     record.tags = element.attribute(QStringLiteral("t"));
     record.width = leadingNumber(element.attribute(QStringLiteral("w")));
