@@ -1,4 +1,5 @@
 #include "agentstrings.h"
+#include "cannedpeer.h"
 #include "localserviceprocess.h"
 #include "servicecall.h"
 
@@ -11,48 +12,11 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
 const QString soapNamespace = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
-
-// A peer that answers every POST with one fixed body, for answers the real service never gives.
-class CannedPeer {
-public:
-    explicit CannedPeer(std::string body, int status = 200)
-    {
-        m_server.Post(".*", [body, status](const httplib::Request&, httplib::Response& response) {
-            response.status = status;
-            response.set_content(body, "text/xml");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        // Connections wait in the backlog until the loop accepts them.
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~CannedPeer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    ConnectionSettings settings() const
-    {
-        return { QStringLiteral("http://127.0.0.1:%1/services/WebCratesWS").arg(m_port), {}, {} };
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
-std::string envelope(const std::string& body)
-{
-    return "<?xml version=\"1.0\"?><S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-           "<S:Body>"
-        + body + "</S:Body></S:Envelope>";
-}
 
 QDomElement childElements(const QDomElement& parent, QList<QDomElement>& out)
 {
@@ -217,22 +181,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("error");
-        QTest::newRow("fault trimmed") << QByteArray(
-            envelope("<S:Fault><faultcode>S:Server</faultcode><faultstring> \t access denied \r\n"
-                     "</faultstring></S:Fault>")
-                .c_str()) << 500 << false
-                                       << QString() << QStringLiteral("access denied");
+        QTest::newRow("fault trimmed") << CannedPeer::envelope(
+            "<S:Fault><faultcode>S:Server</faultcode><faultstring> \t access denied \r\n</faultstring></S:Fault>")
+                                       << 500 << false << QString() << QStringLiteral("access denied");
         QTest::newRow("inner blanks kept")
-            << QByteArray(envelope("<S:Fault><faultstring>\n no  such folder\t</faultstring></S:Fault>").c_str()) << 500
+            << CannedPeer::envelope("<S:Fault><faultstring>\n no  such folder\t</faultstring></S:Fault>") << 500
             << false << QString() << QStringLiteral("no  such folder");
-        QTest::newRow("empty response element")
-            << QByteArray(envelope("<m:UploadEndResponse xmlns:m=\"urn:PavoNS\"/>").c_str()) << 200 << true << QString()
-            << QString();
-        QTest::newRow("no response element")
-            << QByteArray(envelope("").c_str()) << 200 << true << QString() << QString();
-        QTest::newRow("result text of all descendants") << QByteArray(
-            envelope("<m:R xmlns:m=\"urn:PavoNS\"><Result>a<b>b</b>&lt;c</Result><x>no</x></m:R>").c_str())
-                                                        << 200 << true << QStringLiteral("ab<c") << QString();
+        QTest::newRow("empty response element") << CannedPeer::envelope("<m:UploadEndResponse xmlns:m=\"urn:PavoNS\"/>")
+                                                << 200 << true << QString() << QString();
+        QTest::newRow("no response element") << CannedPeer::envelope("") << 200 << true << QString() << QString();
+        QTest::newRow("result text of all descendants")
+            << CannedPeer::envelope("<m:R xmlns:m=\"urn:PavoNS\"><Result>a<b>b</b>&lt;c</Result><x>no</x></m:R>") << 200
+            << true << QStringLiteral("ab<c") << QString();
         QTest::newRow("header before body")
             << QByteArray("<S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Header/><S:Body>"
                           "<R><Result>7</Result></R></S:Body></S:Envelope>")
@@ -252,9 +212,9 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(QString, result);
         QFETCH(QString, error);
-        CannedPeer peer(answer.toStdString(), status);
+        CannedPeer peer(answer, status);
         ServiceCall call;
-        QVERIFY(call.connect(peer.settings()));
+        QVERIFY(call.connect({ peer.endPointUrl(), {}, {} }));
         QVERIFY(call.begin(QStringLiteral("UploadEnd"), true));
         QCOMPARE(call.send(), ok);
         QCOMPARE(call.resultText(), result);

@@ -1,0 +1,193 @@
+#include "serviceclient.h"
+
+#include "agentstrings.h"
+#include "folderrecord.h"
+#include "memberlist.h"
+#include "servicecall.h"
+#include "uploadcompression.h"
+#include "xmldoc.h"
+
+namespace {
+
+const QString extraInfoName = QStringLiteral("ExtraInfo");
+
+}
+
+ServiceClient::ServiceClient(const ConnectionSettings& settings, TokenSource currentToken)
+    : m_settings(settings)
+    , m_currentToken(std::move(currentToken))
+{
+}
+
+ServiceClient::Parameter ServiceClient::reference(const QString& name, int id)
+{
+    return { name, Parameter::Reference, QStringLiteral("id%1").arg(id), {} };
+}
+
+bool ServiceClient::perform(const QString& operation, bool declareEncoding, Errors errors,
+    const QList<Parameter>& parameters, const QString& trailingXml, QString* result)
+{
+    if (errors == Errors::Clear)
+        m_lastError.clear();
+    ServiceCall call;
+    if (!call.connect(m_settings) || !call.begin(operation, declareEncoding))
+        return false;
+    for (const Parameter& parameter : parameters) {
+        switch (parameter.kind) {
+        case Parameter::Text:
+            call.addText(parameter.name, parameter.text);
+            break;
+        case Parameter::Reference:
+            call.addReference(parameter.name, parameter.text);
+            break;
+        case Parameter::Binary:
+            call.addBinary(parameter.name, parameter.bytes);
+            break;
+        }
+    }
+    call.addText(extraInfoName, QString());
+    if (!call.send(trailingXml)) {
+        m_lastError = call.errorText();
+        return false;
+    }
+    if (result)
+        *result = call.resultText();
+    return true;
+}
+
+bool ServiceClient::login(
+    const QString& userId, const QString& password, const QString& foldersChangeTime, const QString& lastMessagesTime)
+{
+    m_foldersChanged = false;
+    QString answer;
+    return perform(QStringLiteral("Login"), false, Errors::Clear,
+               { text(QStringLiteral("UserID"), userId), text(QStringLiteral("Password"), password),
+                   text(QStringLiteral("ClientVersion"), AgentStrings::text(AgentStrings::ClientVersion)),
+                   text(QStringLiteral("FoldersChangeTime"), foldersChangeTime),
+                   text(QStringLiteral("LastMessagesTime"), lastMessagesTime) },
+               QString(), &answer)
+        && readSignInAnswer(answer);
+}
+
+bool ServiceClient::readSignInAnswer(const QString& answer)
+{
+    XmlDoc doc;
+    const QDomElement login = doc.loadDocument(answer) ? doc.selectNode(QStringLiteral("Login")) : QDomElement();
+    if (login.isNull())
+        return false;
+    const QString token = doc.childText(QStringLiteral("Token"), login);
+    if (token.isEmpty())
+        return false;
+    m_token = token;
+    m_messageText = doc.childText(QStringLiteral("Message/t"), login);
+    m_messageAddress = doc.childText(QStringLiteral("Message/u"), login);
+    m_lastMessagesTime = doc.childText(QStringLiteral("LastMessagesTime"), login);
+    const QString foldersChangeTime = doc.childText(QStringLiteral("FoldersChangeTime"), login);
+    m_foldersChanged = !foldersChangeTime.isEmpty();
+    if (m_foldersChanged) {
+        m_foldersChangeTime = foldersChangeTime;
+        m_foldersText = doc.childXml(QStringLiteral("Folders"), login);
+    }
+    m_versionNotice = { doc.childText(QStringLiteral("ClientVersion/v"), login), {}, {} };
+    if (!m_versionNotice.version.isEmpty()) {
+        m_versionNotice.message = doc.childText(QStringLiteral("ClientVersion/m"), login);
+        m_versionNotice.downloadAddress = doc.childText(QStringLiteral("ClientVersion/u"), login);
+    }
+    m_popularTags = doc.childText(QStringLiteral("Tags/t"), login);
+    m_profileText = doc.childXml(QStringLiteral("kin"), login);
+    return true;
+}
+
+bool ServiceClient::hasNewerVersion() const
+{
+    return !m_versionNotice.version.isEmpty()
+        && m_versionNotice.version.compare(AgentStrings::text(AgentStrings::ClientVersion), Qt::CaseInsensitive) != 0;
+}
+
+bool ServiceClient::getMembers(const QString& folderUuid, MemberList& members)
+{
+    QString answer;
+    return perform(QStringLiteral("GetMembers"), false, Errors::Clear,
+               { tokenParameter(), text(QStringLiteral("FolderUUID"), folderUuid) }, QString(), &answer)
+        && members.fromText(answer);
+}
+
+bool ServiceClient::setMembers(const QString& folderUuid, const MemberList& members, int& newCount)
+{
+    QStringList addresses;
+    for (const auto& member : members.items)
+        addresses.append(member.email);
+    QString answer;
+    if (!perform(QStringLiteral("SetMembers"), true, Errors::Clear,
+            { tokenParameter(), text(QStringLiteral("FolderUUID"), folderUuid),
+                reference(QStringLiteral("Members"), 1) },
+            ServiceCall::stringArrayXml(1, addresses), &answer))
+        return false;
+    newCount = XmlDoc::toNumber(answer);
+    return true;
+}
+
+bool ServiceClient::createNewFolder(FolderRecord& folder)
+{
+    QString answer;
+    if (!perform(QStringLiteral("CreateNewFolder"), false, Errors::Clear,
+            { tokenParameter(), text(QStringLiteral("Name"), folder.name),
+                text(QStringLiteral("Description"), folder.description),
+                text(QStringLiteral("FolderURL"), folder.webAddress),
+                utf8(QStringLiteral("FolderInfo"), folder.info.toText()) },
+            QString(), &answer))
+        return false;
+    XmlDoc doc;
+    if (!doc.loadDocument(answer) || doc.selectNode(QStringLiteral("cf")).isNull())
+        return false;
+    m_foldersChangeTime = doc.childText(QStringLiteral("cf/FoldersChangeTime"));
+    m_foldersChanged = true;
+    folder.uuid = doc.childText(QStringLiteral("cf/UUID"));
+    return true;
+}
+
+bool ServiceClient::uploadStart(
+    const QString& docName, const QString& fileName, const QString& folderUuid, qint64 docSize, QString& uploadId)
+{
+    return perform(QStringLiteral("UploadStart"), false, Errors::Clear,
+        { tokenParameter(), text(QStringLiteral("DocName"), docName), text(QStringLiteral("FileName"), fileName),
+            text(QStringLiteral("FolderUUID"), folderUuid), text(QStringLiteral("DocSize"), QString::number(docSize)) },
+        QString(), &uploadId);
+}
+
+bool ServiceClient::uploadCheckFileNames(const QStringList& names, const QString& folderUuid)
+{
+    return perform(QStringLiteral("UploadCheckFileNames"), true, Errors::Clear,
+        { tokenParameter(), reference(QStringLiteral("FileNames"), 1), text(QStringLiteral("FolderUUID"), folderUuid) },
+        ServiceCall::stringArrayXml(1, names));
+}
+
+bool ServiceClient::uploadMultipleFiles(
+    const QString& uploadId, const QStringList& names, const QList<qint32>& sizes, const QByteArray& data)
+{
+    const auto compressed = UploadCompression::compress(data);
+    return perform(QStringLiteral("UploadMultipleFiles"), true, Errors::Clear,
+        { tokenParameter(), text(QStringLiteral("UploadID"), uploadId), reference(QStringLiteral("FileNames"), 1),
+            reference(QStringLiteral("FileSizes"), 2), binary(QStringLiteral("FileData"), compressed.value_or(data)),
+            text(QStringLiteral("Compressed"), compressed ? QStringLiteral("1") : QStringLiteral("0")) },
+        ServiceCall::stringArrayXml(1, names) + ServiceCall::intArrayXml(2, sizes));
+}
+
+bool ServiceClient::uploadCancel(const QString& uploadId)
+{
+    return perform(QStringLiteral("UploadCancel"), false, Errors::Keep,
+        { tokenParameter(), text(QStringLiteral("UploadID"), uploadId) });
+}
+
+bool ServiceClient::uploadEnd(const QString& uploadId, const QString& docInfo)
+{
+    return perform(QStringLiteral("UploadEnd"), true, Errors::Clear,
+        { tokenParameter(), text(QStringLiteral("UploadID"), uploadId), utf8(QStringLiteral("DocInfo"), docInfo) });
+}
+
+bool ServiceClient::uploadLink(const QString& linkInfo, const QString& folderUuid)
+{
+    return perform(QStringLiteral("UploadLink"), true, Errors::Clear,
+        { tokenParameter(), utf8(QStringLiteral("LinkInfo"), linkInfo),
+            text(QStringLiteral("FolderUUID"), folderUuid) });
+}

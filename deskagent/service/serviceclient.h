@@ -1,0 +1,92 @@
+#pragma once
+
+#include "connectionsettings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct FolderRecord;
+struct MemberList;
+
+// The service's offer of another client version, from the last sign-in answer.
+struct VersionNotice {
+    QString version;
+    QString message;
+    QString downloadAddress;
+};
+
+// Performs the service's named operations for one task on one thread, then is thrown away.
+// Every operation but Login sends the session's token as it is at the moment the call is composed.
+class ServiceClient {
+public:
+    using TokenSource = std::function<QString()>;
+
+    ServiceClient(const ConnectionSettings& settings, TokenSource currentToken);
+
+    bool login(const QString& userId, const QString& password, const QString& foldersChangeTime,
+        const QString& lastMessagesTime);
+    bool getMembers(const QString& folderUuid, MemberList& members);
+    bool setMembers(const QString& folderUuid, const MemberList& members, int& newCount);
+    bool createNewFolder(FolderRecord& folder);
+    bool uploadStart(
+        const QString& docName, const QString& fileName, const QString& folderUuid, qint64 docSize, QString& uploadId);
+    bool uploadCheckFileNames(const QStringList& names, const QString& folderUuid);
+    bool uploadMultipleFiles(
+        const QString& uploadId, const QStringList& names, const QList<qint32>& sizes, const QByteArray& data);
+    bool uploadCancel(const QString& uploadId);
+    bool uploadEnd(const QString& uploadId, const QString& docInfo);
+    bool uploadLink(const QString& linkInfo, const QString& folderUuid);
+
+    QString token() const { return m_token; }
+    QString messageText() const { return m_messageText; }
+    QString messageAddress() const { return m_messageAddress; }
+    bool foldersChanged() const { return m_foldersChanged; }
+    QString foldersChangeTime() const { return m_foldersChangeTime; }
+    QString lastMessagesTime() const { return m_lastMessagesTime; }
+    QString foldersText() const { return m_foldersText; }
+    QString profileText() const { return m_profileText; }
+    VersionNotice versionNotice() const { return m_versionNotice; }
+    bool hasNewerVersion() const;
+    QString popularTags() const { return m_popularTags; }
+    QString lastError() const { return m_lastError; }
+
+private:
+    struct Parameter {
+        enum Kind { Text, Reference, Binary };
+        QString name;
+        Kind kind;
+        QString text;
+        QByteArray bytes;
+    };
+    enum class Errors { Clear, Keep };
+
+    static Parameter text(const QString& name, const QString& value) { return { name, Parameter::Text, value, {} }; }
+    static Parameter reference(const QString& name, int id);
+    static Parameter binary(const QString& name, const QByteArray& bytes)
+    {
+        return { name, Parameter::Binary, {}, bytes };
+    }
+    static Parameter utf8(const QString& name, const QString& value) { return binary(name, value.toUtf8()); }
+    Parameter tokenParameter() const { return text(QStringLiteral("Token"), m_currentToken()); }
+
+    bool perform(const QString& operation, bool declareEncoding, Errors errors, const QList<Parameter>& parameters,
+        const QString& trailingXml = QString(), QString* result = nullptr);
+    bool readSignInAnswer(const QString& answer);
+
+    ConnectionSettings m_settings;
+    TokenSource m_currentToken;
+    QString m_token;
+    QString m_messageText;
+    QString m_messageAddress;
+    bool m_foldersChanged = false;
+    QString m_foldersChangeTime;
+    QString m_lastMessagesTime;
+    QString m_foldersText;
+    QString m_profileText;
+    VersionNotice m_versionNotice;
+    QString m_popularTags;
+    QString m_lastError;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "xmlrecord.h"
+
+// A member of a folder: an e-mail address, and whether it is the folder's owner.
+struct MemberRecord : XmlRecord<MemberRecord> {
+    QString email;
+    bool owner = false;
+
+    static QString elementName() { return QStringLiteral("m"); }
+    XmlDoc::Element writeTo(XmlDoc& doc, XmlDoc::Element parent = XmlDoc::writingRoot) const;
+    bool readFrom(const XmlDoc& doc, const QDomElement& element = QDomElement());
+    bool operator==(const MemberRecord&) const = default;
+};

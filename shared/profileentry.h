@@ -1,0 +1,14 @@
+#pragma once
+
+#include "xmlrecord.h"
+
+// One entry of the user's profile lists: a name and an address.
+struct ProfileEntry : XmlRecord<ProfileEntry> {
+    QString name;
+    QString address;
+
+    static QString elementName() { return QStringLiteral("mod"); }
+    XmlDoc::Element writeTo(XmlDoc& doc, XmlDoc::Element parent = XmlDoc::writingRoot) const;
+    bool readFrom(const XmlDoc& doc, const QDomElement& element = QDomElement());
+    bool operator==(const ProfileEntry&) const = default;
+};
