@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format
     # libraries
     qt6-base-dev libcurl4-openssl-dev zlib1g-dev libsodium-dev
-    libsqlite3-dev libcpp-httplib-dev
+    libsqlite3-dev libcpp-httplib-dev libx11-dev libxss-dev
     # test environment
     dbus xdg-user-dirs curl
 )

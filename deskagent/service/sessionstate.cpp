@@ -1,0 +1,179 @@
+#include "sessionstate.h"
+
+#include "agentstrings.h"
+
+#include <QMutexLocker>
+#include <algorithm>
+
+bool SessionState::isSignedIn() const
+{
+    QMutexLocker locker(&m_lock);
+    return !m_token.isEmpty();
+}
+
+QString SessionState::token() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_token;
+}
+
+QString SessionState::errorMessage() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_errorMessage;
+}
+
+SessionState::ErrorKind SessionState::errorKind() const
+{
+    QMutexLocker locker(&m_lock);
+    if (m_errorMessage.isEmpty())
+        return NoError;
+    return m_errorMessage.compare(u"access denied", Qt::CaseInsensitive) == 0 ? AccessDenied : OtherError;
+}
+
+QString SessionState::messageText() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_messageText;
+}
+
+bool SessionState::hasNewMessage() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_newMessage;
+}
+
+void SessionState::resetMessage()
+{
+    QMutexLocker locker(&m_lock);
+    m_messageAddress.clear();
+    m_messageText.clear();
+}
+
+QString SessionState::messageAddress() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_messageAddress + QStringLiteral("&token=") + m_token;
+}
+
+QString SessionState::foldersChangeTime() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_foldersChangeTime;
+}
+
+void SessionState::setFoldersChangeTime(const QString& time)
+{
+    QMutexLocker locker(&m_lock);
+    m_foldersChangeTime = time;
+}
+
+QString SessionState::lastMessagesTime() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_lastMessagesTime;
+}
+
+QString SessionState::foldersXml() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_folders.rootText();
+}
+
+qsizetype SessionState::folderIndex(const QString& identifier) const
+{
+    const auto& folders = m_folders.items;
+    const auto found = std::find_if(folders.cbegin(), folders.cend(),
+        [&](const FolderRecord& record) { return record.uuid.compare(identifier, Qt::CaseInsensitive) == 0; });
+    return found == folders.cend() ? -1 : found - folders.cbegin();
+}
+
+bool SessionState::findFolder(const QString& identifier, FolderRecord& record) const
+{
+    QMutexLocker locker(&m_lock);
+    const qsizetype index = folderIndex(identifier);
+    if (index >= 0)
+        record = m_folders.items.at(index);
+    return index >= 0;
+}
+
+void SessionState::addFolder(const FolderRecord& record)
+{
+    QMutexLocker locker(&m_lock);
+    m_folders.items.append(record);
+}
+
+bool SessionState::setMemberCount(const QString& identifier, int count)
+{
+    QMutexLocker locker(&m_lock);
+    const qsizetype index = folderIndex(identifier);
+    if (index >= 0)
+        m_folders.items[index].memberCount = count;
+    return index >= 0;
+}
+
+QString SessionState::profileXml() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_profiles.rootText();
+}
+
+QString SessionState::popularTags() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_popularTags;
+}
+
+VersionNotice SessionState::versionNotice() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_versionNotice;
+}
+
+void SessionState::signOutClear()
+{
+    QMutexLocker locker(&m_lock);
+    m_token.clear();
+    m_foldersChangeTime.clear();
+    m_lastMessagesTime.clear();
+    m_errorMessage.clear();
+    m_messageAddress.clear();
+    m_messageText.clear();
+    m_folders.items.clear();
+    m_popularTags.clear();
+}
+
+void SessionState::applyRefresh(const ServiceClient& client)
+{
+    // Parsed before taking the lock: no more work under it than copying.
+    FolderList folders;
+    if (client.foldersChanged())
+        folders.fromText(client.foldersText());
+    XmlDoc profileDoc;
+    const bool profilesLoaded = profileDoc.loadDocument(client.profileText());
+
+    QMutexLocker locker(&m_lock);
+    if (!client.token().isEmpty())
+        m_token = client.token();
+    m_errorMessage = client.lastError();
+    if (m_errorMessage.contains(u"unspecified error") || m_errorMessage.contains(u"0x800A151E"))
+        m_errorMessage = AgentStrings::text(AgentStrings::ConnectFailed);
+    m_newMessage = false;
+    if (!client.messageAddress().isEmpty())
+        m_messageAddress = client.messageAddress();
+    if (!client.messageText().isEmpty()) {
+        m_newMessage = client.messageText().compare(m_messageText, Qt::CaseInsensitive) != 0;
+        m_messageText = client.messageText();
+    }
+    m_lastMessagesTime = client.lastMessagesTime();
+    if (client.foldersChanged()) {
+        m_foldersChangeTime = client.foldersChangeTime();
+        m_folders = folders;
+    }
+    if (client.hasNewerVersion())
+        m_versionNotice = client.versionNotice();
+    if (!client.popularTags().isEmpty())
+        m_popularTags = client.popularTags().trimmed();
+    if (profilesLoaded)
+        m_profiles.readFrom(profileDoc);
+}

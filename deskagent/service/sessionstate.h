@@ -1,0 +1,52 @@
+#pragma once
+
+#include "folderlist.h"
+#include "profilelists.h"
+#include "serviceclient.h"
+
+#include <QMutex>
+#include <QString>
+
+// The agent's one session with the service. Every field is touched only under the one lock, held
+// for a single operation and never across a network call or a message; texts go out as copies.
+class SessionState {
+public:
+    enum ErrorKind { NoError = 0, AccessDenied = 1, OtherError = 2 };
+
+    bool isSignedIn() const;
+    QString token() const;
+    QString errorMessage() const;
+    ErrorKind errorKind() const;
+    QString messageText() const;
+    bool hasNewMessage() const;
+    void resetMessage();
+    QString messageAddress() const;
+    QString foldersChangeTime() const;
+    void setFoldersChangeTime(const QString& time);
+    QString lastMessagesTime() const;
+    QString foldersXml() const;
+    bool findFolder(const QString& identifier, FolderRecord& record) const;
+    void addFolder(const FolderRecord& record);
+    bool setMemberCount(const QString& identifier, int count);
+    QString profileXml() const;
+    QString popularTags() const;
+    VersionNotice versionNotice() const;
+    void signOutClear();
+    void applyRefresh(const ServiceClient& client);
+
+private:
+    qsizetype folderIndex(const QString& identifier) const;
+
+    mutable QMutex m_lock;
+    QString m_token;
+    QString m_foldersChangeTime;
+    QString m_lastMessagesTime;
+    QString m_errorMessage;
+    QString m_messageAddress;
+    QString m_messageText;
+    bool m_newMessage = false;
+    VersionNotice m_versionNotice;
+    FolderList m_folders;
+    ProfileLists m_profiles;
+    QString m_popularTags;
+};

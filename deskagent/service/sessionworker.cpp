@@ -1,0 +1,83 @@
+#include "sessionworker.h"
+
+#include "agentmessage.h"
+#include "agentsettings.h"
+#include "sessionstate.h"
+
+SessionWorker::SessionWorker(SessionState& session, QObject* reportTarget, ClientFactory makeClient,
+    SessionTiming timing, std::shared_ptr<SessionClock> clock)
+    : m_session(session)
+    , m_reportTarget(reportTarget)
+    , m_makeClient(std::move(makeClient))
+    , m_timing(timing)
+    , m_clock(std::move(clock))
+{
+}
+
+SessionWorker::~SessionWorker() { stop(); }
+
+SessionWorker::ClientFactory SessionWorker::agentClients(SessionState& session)
+{
+    return [&session] {
+        return ServiceClient(
+            ConnectionSettings::fromAgentSettings(AgentSettings::instance()), [&session] { return session.token(); });
+    };
+}
+
+bool SessionWorker::start(const QString& email, const QString& password, int reportFlag)
+{
+    if (isRunning())
+        return false;
+    m_email = email;
+    m_password = password;
+    m_reportFlag = reportFlag;
+    m_thread = std::thread(&SessionWorker::run, this);
+    return true;
+}
+
+void SessionWorker::stop()
+{
+    if (!isRunning())
+        return;
+    {
+        std::lock_guard lock(m_stopMutex);
+        m_stopRequested = true;
+    }
+    m_stopEvent.notify_all();
+    m_thread.join(); // a turn in progress is finished first
+}
+
+void SessionWorker::run()
+{
+    runTurn();
+    m_lastTurnEnd = m_clock->tickCount();
+    m_reportFlag = 0;
+    std::unique_lock lock(m_stopMutex);
+    while (
+        !m_stopEvent.wait_for(lock, std::chrono::milliseconds(m_timing.wakeUpMs), [this] { return m_stopRequested; })) {
+        if (!turnIsDue())
+            continue;
+        lock.unlock();
+        runTurn();
+        m_lastTurnEnd = m_clock->tickCount();
+        m_reportFlag = 0;
+        lock.lock();
+    }
+}
+
+bool SessionWorker::turnIsDue() const
+{
+    // Unsigned differences on the 32-bit tick survive its wrap-around.
+    const quint32 now = m_clock->tickCount();
+    const auto lastInput = m_clock->lastInputTick();
+    const bool userActive = !lastInput || quint32(now - *lastInput) <= m_timing.idleLimitMs;
+    return userActive && quint32(now - m_lastTurnEnd) >= m_timing.refreshIntervalMs;
+}
+
+void SessionWorker::runTurn()
+{
+    ServiceClient client = m_makeClient();
+    client.login(m_email, m_password, m_session.foldersChangeTime(), m_session.lastMessagesTime());
+    m_session.applyRefresh(client);
+    AgentMessage::post(m_reportTarget, AgentMessage::WM_APP_SESSIONUPDATE, m_reportFlag, 0);
+}
