@@ -1,13 +1,10 @@
 // vistrel-cli: the agent's service core from the command line, for scripts and the demo.
 #include "agentsettings.h"
-#include "agentstrings.h"
-#include "servicecall.h"
+#include "folderlist.h"
+#include "serviceclient.h"
 
 #include <QCoreApplication>
-#include <QDomDocument>
 #include <QTextStream>
-
-#include <cstdio>
 
 namespace {
 
@@ -19,38 +16,30 @@ int usage()
 
 int login(const QString& email)
 {
-    QTextStream in(stdin);
-    const QString password = in.readLine();
+    const QString password = QTextStream(stdin).readLine();
     QTextStream out(stdout);
-    QTextStream err(stderr);
-
-    ServiceCall call;
-    if (!call.connect(ConnectionSettings::fromAgentSettings(AgentSettings::instance()))
-        || !call.begin(QStringLiteral("Login"), false)) {
-        err << "Login failed: the call could not be prepared.\n";
+    ServiceClient client(ConnectionSettings::fromAgentSettings(AgentSettings::instance()), [] { return QString(); });
+    if (!client.login(email, password, QString(), QString())) {
+        QTextStream(stderr) << "Login failed: "
+                            << (client.lastError().isEmpty() ? QStringLiteral("the service's answer holds no session.")
+                                                             : client.lastError())
+                            << '\n';
         return 1;
     }
-    call.addText(QStringLiteral("UserID"), email);
-    call.addText(QStringLiteral("Password"), password);
-    call.addText(QStringLiteral("ClientVersion"), AgentStrings::text(AgentStrings::ClientVersion));
-    call.addText(QStringLiteral("FoldersChangeTime"), QString());
-    call.addText(QStringLiteral("LastMessagesTime"), QString());
-    call.addText(QStringLiteral("ExtraInfo"), QString());
-    if (!call.send()) {
-        err << "Login failed: " << call.errorText() << '\n';
-        return 1;
-    }
-    QDomDocument answer;
-    if (!answer.setContent(call.resultText()) || answer.documentElement().tagName() != u"Login"
-        || answer.documentElement().firstChildElement(QStringLiteral("Token")).text().isEmpty()) {
-        err << "Login failed: the service's answer holds no session.\n";
-        return 1;
-    }
-    const auto folders = answer.documentElement()
-                             .firstChildElement(QStringLiteral("Folders"))
-                             .elementsByTagName(QStringLiteral("f"))
-                             .size();
-    out << "Login succeeded for " << email << ": session token received, " << folders << " folder(s).\n";
+    FolderList folders;
+    folders.fromText(client.foldersText());
+    out << "Signed in as " << email << " (session token received).\n";
+    out << "Folders: " << folders.items.size() << '\n';
+    for (const FolderRecord& folder : std::as_const(folders.items))
+        out << "  " << folder.name
+            << (folder.mine ? QString() : QStringLiteral(" (shared by ") + folder.ownerEmail + u')') << '\n';
+    if (!client.messageText().isEmpty())
+        out << "Notice: " << client.messageText() << '\n';
+    if (!client.popularTags().isEmpty())
+        out << "Popular tags: " << client.popularTags() << '\n';
+    if (client.hasNewerVersion())
+        out << "Version " << client.versionNotice().version << " is available: " << client.versionNotice().message
+            << '\n';
     return 0;
 }
 
