@@ -13,7 +13,7 @@ namespace {
 
 const char* listName(AccountStore::KinList list) { return list == AccountStore::KinList::New ? "new" : "pop"; }
 
-bool insertKin(ServiceDatabase& db, qint64 userId, AccountStore::KinList list, const QList<KinEntry>& entries)
+bool insertKin(ServiceDatabase& db, qint64 userId, AccountStore::KinList list, const QList<ProfileEntry>& entries)
 {
     for (qsizetype i = 0; i < entries.size(); ++i) {
         SqliteStatement insert(
@@ -108,7 +108,8 @@ bool AccountStore::updateTexts(const char* sql, const QString& email, const QStr
     return update.exec() && sqlite3_changes(m_db.handle()) == 1;
 }
 
-bool AccountStore::setKin(const QString& email, const QList<KinEntry>& newList, const QList<KinEntry>& popularList)
+bool AccountStore::setKin(
+    const QString& email, const QList<ProfileEntry>& newList, const QList<ProfileEntry>& popularList)
 {
     const std::optional<Account> account = find(email);
     if (!account)
@@ -121,14 +122,18 @@ bool AccountStore::setKin(const QString& email, const QList<KinEntry>& newList, 
         && insertKin(m_db, account->id, KinList::Popular, popularList) && transaction.commit();
 }
 
-QList<KinEntry> AccountStore::kin(qint64 userId, KinList list)
+QList<ProfileEntry> AccountStore::kin(qint64 userId, KinList list)
 {
     std::lock_guard lock(m_db.mutex());
     SqliteStatement select(
         m_db.handle(), "SELECT name, address FROM kin WHERE user_id = ? AND list = ? ORDER BY position");
     select.bind(1, userId).bind(2, QString::fromLatin1(listName(list)));
-    QList<KinEntry> entries;
-    while (select.next())
-        entries.append({ select.text(0), select.text(1) });
+    QList<ProfileEntry> entries;
+    while (select.next()) {
+        ProfileEntry entry;
+        entry.name = select.text(0);
+        entry.address = select.text(1);
+        entries.append(entry);
+    }
     return entries;
 }

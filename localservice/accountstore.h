@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profileentry.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -22,11 +24,6 @@ struct Account {
     QString tags;
 };
 
-struct KinEntry {
-    QString name;
-    QString address;
-};
-
 // Accounts and the per-account texts of the sign-in answer.
 class AccountStore {
 public:
@@ -43,8 +40,8 @@ public:
     bool setNotice(const QString& email, const QString& text, const QString& url);
     bool setVersion(const QString& email, const QString& version, const QString& message, const QString& url);
     bool setTags(const QString& email, const QString& tags);
-    bool setKin(const QString& email, const QList<KinEntry>& newList, const QList<KinEntry>& popularList);
-    QList<KinEntry> kin(qint64 userId, KinList list);
+    bool setKin(const QString& email, const QList<ProfileEntry>& newList, const QList<ProfileEntry>& popularList);
+    QList<ProfileEntry> kin(qint64 userId, KinList list);
 
 private:
     std::optional<Account> findWhere(const char* sql, const QString* email, qint64 id);

@@ -69,8 +69,8 @@ int AdminCommand::setTags(const QString& email, const QString& tags)
 
 int AdminCommand::setKin(const QString& email, const QString& newList, const QString& popularList)
 {
-    const std::optional<QList<KinEntry>> fresh = parseKinList(newList);
-    const std::optional<QList<KinEntry>> popular = parseKinList(popularList);
+    const std::optional<QList<ProfileEntry>> fresh = parseKinList(newList);
+    const std::optional<QList<ProfileEntry>> popular = parseKinList(popularList);
     if (!fresh || !popular) {
         m_err << "a list must look like \"name=address;name=address\"" << Qt::endl;
         return 2;
@@ -78,14 +78,17 @@ int AdminCommand::setKin(const QString& email, const QString& newList, const QSt
     return report(m_core.accounts().setKin(email, *fresh, *popular), email, QStringLiteral("profile lists"));
 }
 
-std::optional<QList<KinEntry>> AdminCommand::parseKinList(const QString& text)
+std::optional<QList<ProfileEntry>> AdminCommand::parseKinList(const QString& text)
 {
-    QList<KinEntry> entries;
+    QList<ProfileEntry> entries;
     for (const QString& item : text.split(u';', Qt::SkipEmptyParts)) {
         const qsizetype equals = item.indexOf(u'=');
         if (equals < 0)
             return std::nullopt;
-        entries.append({ item.left(equals).trimmed(), item.mid(equals + 1).trimmed() });
+        ProfileEntry entry;
+        entry.name = item.left(equals).trimmed();
+        entry.address = item.mid(equals + 1).trimmed();
+        entries.append(entry);
     }
     return entries;
 }

@@ -23,7 +23,7 @@ public:
     int setKin(const QString& email, const QString& newList, const QString& popularList);
 
     // "name=address;name=address" (an empty text is an empty list); nothing when an entry has no "=".
-    static std::optional<QList<KinEntry>> parseKinList(const QString& text);
+    static std::optional<QList<ProfileEntry>> parseKinList(const QString& text);
 
 private:
     int report(bool ok, const QString& email, const QString& what);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "accountstore.h"
+#include "folderrecord.h"
 #include "folderstore.h"
+#include "profilelists.h"
 
 #include <QList>
 #include <QString>
@@ -23,14 +24,17 @@ struct LoginContent {
     QString versionMessage;
     QString versionUrl;
     QString tags;
-    QList<KinEntry> kinNew;
-    QList<KinEntry> kinPopular;
+    ProfileLists kin;
 };
 
-// The XML texts carried inside operation results.
+// The XML texts carried inside operation results, written with the same records the agent reads them with.
 class AnswerWriter {
 public:
     static QString login(const LoginContent& content);
     static QString members(const QString& ownerEmail, const QStringList& members);
     static QString newFolder(const QString& foldersChangeTime, const QString& uuid);
+
+private:
+    // A stored folder as `viewerId` sees it: the owner's address only on somebody else's folder.
+    static FolderRecord folderRecord(const Folder& folder, qint64 viewerId);
 };

@@ -101,15 +101,17 @@ std::optional<qint64> DocumentStore::insertDocument(const StoredDocument& docume
     SqliteStatement insert(m_db.handle(),
         "INSERT INTO documents (folder_id, upload_id, name, description, tags, source, width, height, notify, intro, "
         "main_file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const DocumentInfo& record = document.record;
+    const DocumentRecord& record = document.record;
     insert.bind(1, document.folderId);
     if (document.uploadId.isEmpty())
         insert.bindNull(2);
     else
         insert.bind(2, document.uploadId);
-    insert.bind(3, record.name).bind(4, record.description).bind(5, record.tags).bind(6, record.source);
+    insert.bind(3, record.name).bind(4, record.description).bind(5, record.tags).bind(6, record.sourceAddress);
     insert.bind(7, qint64(record.width)).bind(8, qint64(record.height));
-    insert.bind(9, qint64(record.notify)).bind(10, qint64(record.intro)).bind(11, document.mainFile);
+    // Both flags are kept as 0 or 1, whatever number the client wrote.
+    insert.bind(9, qint64(record.notifyMembers != 0)).bind(10, qint64(record.introduction != 0));
+    insert.bind(11, document.mainFile);
     if (!insert.exec())
         return std::nullopt;
     return m_db.lastInsertId();
@@ -147,11 +149,11 @@ QList<StoredDocument> DocumentStore::selectDocuments(const char* where, qint64 v
         document.record.name = select.text(4);
         document.record.description = select.text(5);
         document.record.tags = select.text(6);
-        document.record.source = select.text(7);
+        document.record.sourceAddress = select.text(7);
         document.record.width = int(select.integer(8));
         document.record.height = int(select.integer(9));
-        document.record.notify = select.integer(10) != 0;
-        document.record.intro = select.integer(11) != 0;
+        document.record.notifyMembers = int(select.integer(10));
+        document.record.introduction = int(select.integer(11));
         documents.append(document);
     }
     return documents;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documentinfo.h"
+#include "documentrecord.h"
 
 #include <QList>
 #include <QString>
@@ -24,7 +24,7 @@ struct StoredDocument {
     qint64 folderId = 0;
     QString uploadId; // empty for a link
     QString mainFile;
-    DocumentInfo record;
+    DocumentRecord record;
 };
 
 struct StoredFile {

@@ -1,26 +1,15 @@
 #include "folderoperations.h"
 
 #include "answerwriter.h"
+#include "folderinfo.h"
 #include "servicecore.h"
 #include "soaprequest.h"
-#include "xmltext.h"
 
-#include <QDomDocument>
-#include <QDomElement>
 #include <QSet>
 
 namespace {
 
 const QString unknownFolder = QStringLiteral("unknown folder");
-
-std::optional<QString> folderTags(const SoapRequest& request)
-{
-    const std::optional<QByteArray> info = request.binary(QStringLiteral("FolderInfo"));
-    QDomDocument doc;
-    if (!info || !XmlText::load(*info, doc) || doc.documentElement().tagName() != u"info")
-        return std::nullopt;
-    return doc.documentElement().attribute(QStringLiteral("t"));
-}
 
 } // namespace
 
@@ -74,10 +63,10 @@ SoapAnswer FolderOperations::createNewFolder(const Account& caller, const SoapRe
     folder.webName = request.text(QStringLiteral("FolderURL")).trimmed();
     if (folder.name.isEmpty())
         return SoapAnswer::clientFault(QStringLiteral("the folder needs a name"));
-    const std::optional<QString> tags = folderTags(request);
-    if (!tags)
+    const std::optional<FolderInfo> info = request.record<FolderInfo>(QStringLiteral("FolderInfo"));
+    if (!info)
         return SoapAnswer::clientFault(QStringLiteral("FolderInfo is not a folder info text"));
-    folder.tags = *tags;
+    folder.tags = info->tags;
     switch (m_core.folders().create(caller, folder)) {
     case FolderStore::CreateResult::WebNameTaken:
         return SoapAnswer::clientFault(QStringLiteral("the web name \"%1\" is already taken").arg(folder.webName));

@@ -33,7 +33,7 @@ SoapAnswer LoginOperation::run(const SoapRequest& request)
     content.versionMessage = account->versionMessage;
     content.versionUrl = account->versionUrl;
     content.tags = account->tags;
-    content.kinNew = m_core.accounts().kin(account->id, AccountStore::KinList::New);
-    content.kinPopular = m_core.accounts().kin(account->id, AccountStore::KinList::Popular);
+    content.kin.newEntries = m_core.accounts().kin(account->id, AccountStore::KinList::New);
+    content.kin.popularEntries = m_core.accounts().kin(account->id, AccountStore::KinList::Popular);
     return SoapAnswer::result(AnswerWriter::login(content));
 }

@@ -50,7 +50,7 @@ bool SoapRequest::parse(const QByteArray& body)
     m_error.clear();
     QDomDocument doc;
     QString xmlError;
-    if (!XmlText::loadNamespaced(body, doc, &xmlError))
+    if (!XmlText::load(body, doc, &xmlError))
         return fail(QStringLiteral("the request is not XML: %1").arg(xmlError));
     const QDomElement envelope = doc.documentElement();
     if (!isElement(envelope, envelopeNamespace, QStringLiteral("Envelope")))

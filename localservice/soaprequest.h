@@ -35,6 +35,15 @@ public:
     QStringList items(const QString& name) const;
     // The Base64 content of a binary parameter; nothing when it is not valid Base64.
     std::optional<QByteArray> binary(const QString& name) const;
+    // A record (folder info, document) sent as Base64 UTF-8 XML; nothing when it is not such a text.
+    template <typename Record> std::optional<Record> record(const QString& name) const
+    {
+        const std::optional<QByteArray> utf8 = binary(name);
+        Record record;
+        if (!utf8 || !record.fromText(QString::fromUtf8(*utf8)))
+            return std::nullopt;
+        return record;
+    }
 
     // True when a SOAPAction header value names this operation (quoted or not).
     static bool actionMatches(const QByteArray& soapAction, const QString& operation);

@@ -1,7 +1,7 @@
 #include "uploadoperations.h"
 
 #include "boundedinflate.h"
-#include "documentinfo.h"
+#include "documentrecord.h"
 #include "randomtext.h"
 #include "servicecore.h"
 #include "soaprequest.h"
@@ -173,8 +173,7 @@ SoapAnswer UploadOperations::uploadEnd(const Account& caller, const SoapRequest&
         return *problem;
     if (const auto problem = folderProblem(caller, m_core.folders().find(upload->folderId)))
         return *problem;
-    const std::optional<QByteArray> info = request.binary(QStringLiteral("DocInfo"));
-    const std::optional<DocumentInfo> record = info ? DocumentInfo::fromXml(*info) : std::nullopt;
+    const std::optional<DocumentRecord> record = request.record<DocumentRecord>(QStringLiteral("DocInfo"));
     if (!record)
         return SoapAnswer::clientFault(QStringLiteral("DocInfo is not a document text"));
     StoredDocument document;
@@ -194,17 +193,16 @@ SoapAnswer UploadOperations::uploadLink(const Account& caller, const SoapRequest
     const std::optional<Folder> folder = m_core.folders().findByUuid(request.text(QStringLiteral("FolderUUID")));
     if (const auto problem = folderProblem(caller, folder))
         return *problem;
-    const std::optional<QByteArray> info = request.binary(QStringLiteral("LinkInfo"));
-    const std::optional<DocumentInfo> record = info ? DocumentInfo::fromXml(*info) : std::nullopt;
+    const std::optional<DocumentRecord> record = request.record<DocumentRecord>(QStringLiteral("LinkInfo"));
     if (!record)
         return SoapAnswer::clientFault(QStringLiteral("LinkInfo is not a document text"));
-    if (record->source.trimmed().isEmpty())
+    if (record->sourceAddress.trimmed().isEmpty())
         return SoapAnswer::clientFault(QStringLiteral("the link has no address"));
     StoredDocument document;
     document.folderId = folder->id;
     document.record = *record;
     if (document.record.name.isEmpty())
-        document.record.name = record->source;
+        document.record.name = record->sourceAddress;
     if (!m_core.documents().addLink(document))
         return SoapAnswer::serverFault(QStringLiteral("the link could not be stored"));
     return SoapAnswer::empty();

@@ -31,7 +31,7 @@ QString sourceMarkup(const QString& source)
     return HtmlPage::escape(source);
 }
 
-QString kinMarkup(const KinEntry& entry)
+QString kinMarkup(const ProfileEntry& entry)
 {
     const QString name = entry.name.isEmpty() ? entry.address : entry.name;
     const QUrl url(entry.address);
@@ -233,8 +233,8 @@ QString WebPages::documentMarkup(const StoredDocument& document, const QString& 
         tagLinks += HtmlPage::link(QStringLiteral("/_t_/") + HtmlPage::encoded(tag) + u'/' + query, tag);
     if (!tagLinks.isEmpty())
         markup += QStringLiteral("<p class=\"tags\">Tags: %1</p>").arg(tagLinks);
-    if (!document.record.source.isEmpty())
-        markup += QStringLiteral("<p>Source: %1</p>").arg(sourceMarkup(document.record.source));
+    if (!document.record.sourceAddress.isEmpty())
+        markup += QStringLiteral("<p>Source: %1</p>").arg(sourceMarkup(document.record.sourceAddress));
     if (!document.uploadId.isEmpty()) {
         markup += QStringLiteral("<ul>");
         for (const StoredFile& file : m_core.documents().files(document.uploadId)) {
@@ -291,7 +291,7 @@ HttpReply WebPages::socialKin(const QString& token)
     };
     for (const auto& [title, list] : lists) {
         QString markup = QStringLiteral("<h2>%1</h2><ul>").arg(title);
-        for (const KinEntry& entry : m_core.accounts().kin(account->id, list))
+        for (const ProfileEntry& entry : m_core.accounts().kin(account->id, list))
             markup += QStringLiteral("<li>%1</li>").arg(kinMarkup(entry));
         html.addMarkup(markup + QStringLiteral("</ul>"));
     }

@@ -5,22 +5,12 @@
 
 bool XmlText::load(const QByteArray& utf8, QDomDocument& doc, QString* error)
 {
-    return loadWith(utf8, false, doc, error);
-}
-
-bool XmlText::loadNamespaced(const QByteArray& utf8, QDomDocument& doc, QString* error)
-{
-    return loadWith(utf8, true, doc, error);
-}
-
-bool XmlText::loadWith(const QByteArray& utf8, bool namespaces, QDomDocument& doc, QString* error)
-{
     QString message;
     int line = 0;
     int column = 0;
     if (utf8.trimmed().isEmpty()) {
         message = QStringLiteral("empty text");
-    } else if (!doc.setContent(utf8, namespaces, &message, &line, &column)) {
+    } else if (!doc.setContent(utf8, true, &message, &line, &column)) {
         message = QStringLiteral("%1 at line %2, column %3").arg(message).arg(line).arg(column);
     } else if (!doc.doctype().name().isEmpty()) {
         message = QStringLiteral("document type declarations are not accepted");

@@ -5,14 +5,10 @@
 
 class QDomDocument;
 
-// Loading of XML that arrives from clients.
+// Loading of the SOAP envelopes that arrive from clients: with namespace processing, which the
+// records' own reader does without.
 class XmlText {
 public:
-    // Parses without namespace processing; refuses document type declarations (no entity tricks).
+    // Refuses document type declarations (no entity tricks).
     static bool load(const QByteArray& utf8, QDomDocument& doc, QString* error = nullptr);
-    // The same with namespace processing, for SOAP envelopes.
-    static bool loadNamespaced(const QByteArray& utf8, QDomDocument& doc, QString* error = nullptr);
-
-private:
-    static bool loadWith(const QByteArray& utf8, bool namespaces, QDomDocument& doc, QString* error);
 };

@@ -11,17 +11,9 @@ bool SessionState::isSignedIn() const
     return !m_token.isEmpty();
 }
 
-QString SessionState::token() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_token;
-}
+QString SessionState::token() const { return copyOf(m_token); }
 
-QString SessionState::errorMessage() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_errorMessage;
-}
+QString SessionState::errorMessage() const { return copyOf(m_errorMessage); }
 
 SessionState::ErrorKind SessionState::errorKind() const
 {
@@ -31,17 +23,9 @@ SessionState::ErrorKind SessionState::errorKind() const
     return m_errorMessage.compare(u"access denied", Qt::CaseInsensitive) == 0 ? AccessDenied : OtherError;
 }
 
-QString SessionState::messageText() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_messageText;
-}
+QString SessionState::messageText() const { return copyOf(m_messageText); }
 
-bool SessionState::hasNewMessage() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_newMessage;
-}
+bool SessionState::hasNewMessage() const { return copyOf(m_newMessage); }
 
 void SessionState::resetMessage()
 {
@@ -56,11 +40,7 @@ QString SessionState::messageAddress() const
     return m_messageAddress + QStringLiteral("&token=") + m_token;
 }
 
-QString SessionState::foldersChangeTime() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_foldersChangeTime;
-}
+QString SessionState::foldersChangeTime() const { return copyOf(m_foldersChangeTime); }
 
 void SessionState::setFoldersChangeTime(const QString& time)
 {
@@ -68,11 +48,7 @@ void SessionState::setFoldersChangeTime(const QString& time)
     m_foldersChangeTime = time;
 }
 
-QString SessionState::lastMessagesTime() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_lastMessagesTime;
-}
+QString SessionState::lastMessagesTime() const { return copyOf(m_lastMessagesTime); }
 
 QString SessionState::foldersXml() const
 {
@@ -118,17 +94,9 @@ QString SessionState::profileXml() const
     return m_profiles.rootText();
 }
 
-QString SessionState::popularTags() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_popularTags;
-}
+QString SessionState::popularTags() const { return copyOf(m_popularTags); }
 
-VersionNotice SessionState::versionNotice() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_versionNotice;
-}
+VersionNotice SessionState::versionNotice() const { return copyOf(m_versionNotice); }
 
 void SessionState::signOutClear()
 {
@@ -176,4 +144,45 @@ void SessionState::applyRefresh(const ServiceClient& client)
         m_popularTags = client.popularTags().trimmed();
     if (profilesLoaded)
         m_profiles.readFrom(profileDoc);
+}
+
+int SessionState::uploadJobCount() const
+{
+    QMutexLocker locker(&m_lock);
+    return int(m_uploadJobs.size());
+}
+
+void SessionState::addUploadJob(std::unique_ptr<RunningJob> job)
+{
+    QMutexLocker locker(&m_lock);
+    m_uploadJobs.push_back(std::move(job));
+}
+
+void SessionState::reapUploadJobs()
+{
+    // Ended jobs are taken out under the lock and destroyed after it.
+    std::vector<std::unique_ptr<RunningJob>> ended;
+    {
+        QMutexLocker locker(&m_lock);
+        for (auto job = m_uploadJobs.end(); job != m_uploadJobs.begin();) {
+            --job;
+            if ((*job)->waitEnded(10)) {
+                ended.push_back(std::move(*job));
+                job = m_uploadJobs.erase(job);
+            }
+        }
+    }
+}
+
+SessionState::UploadProgress SessionState::uploadProgress() const
+{
+    QMutexLocker locker(&m_lock);
+    UploadProgress progress;
+    for (const auto& job : m_uploadJobs) {
+        progress.items += job->itemCount();
+        progress.itemsDone += job->itemsDone();
+        progress.totalBytes += job->totalBytes();
+        progress.sentBytes += job->sentBytes();
+    }
+    return progress;
 }

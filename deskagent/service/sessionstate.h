@@ -2,10 +2,13 @@
 
 #include "folderlist.h"
 #include "profilelists.h"
+#include "runningjob.h"
 #include "serviceclient.h"
 
 #include <QMutex>
 #include <QString>
+#include <memory>
+#include <vector>
 
 // The agent's one session with the service. Every field is touched only under the one lock, held
 // for a single operation and never across a network call or a message; texts go out as copies.
@@ -34,7 +37,26 @@ public:
     void signOutClear();
     void applyRefresh(const ServiceClient& client);
 
+    // Running upload jobs, in the order they were started.
+    struct UploadProgress {
+        int items = 0;
+        int itemsDone = 0;
+        qint64 totalBytes = 0;
+        qint64 sentBytes = 0;
+    };
+    int uploadJobCount() const;
+    void addUploadJob(std::unique_ptr<RunningJob> job);
+    // Destroys the jobs whose threads have ended, from the last to the first.
+    void reapUploadJobs();
+    UploadProgress uploadProgress() const;
+
 private:
+    // One field, copied under the lock.
+    template <typename T> T copyOf(const T& field) const
+    {
+        QMutexLocker locker(&m_lock);
+        return field;
+    }
     qsizetype folderIndex(const QString& identifier) const;
 
     mutable QMutex m_lock;
@@ -49,4 +71,5 @@ private:
     FolderList m_folders;
     ProfileLists m_profiles;
     QString m_popularTags;
+    std::vector<std::unique_ptr<RunningJob>> m_uploadJobs;
 };

@@ -2,25 +2,24 @@
 #include "admincommand.h"
 #include "answerwriter.h"
 #include "boundedinflate.h"
-#include "documentinfo.h"
+#include "documentrecord.h"
 #include "folderoperations.h"
+#include "servicetestclient.h"
 #include "soaprequest.h"
 #include "uploadarea.h"
 
 #include <QtTest>
 
-#include <zlib.h>
-
 namespace {
 
-QByteArray deflated(const QByteArray& bytes)
+QByteArray deflated(const QByteArray& bytes) { return ServiceTestClient::zlibCompress(bytes); }
+
+// An UploadEnd request whose DocInfo parameter carries `docInfo` as it is.
+QByteArray uploadEndRequest(const QByteArray& docInfo)
 {
-    uLongf length = compressBound(uLong(bytes.size()));
-    QByteArray out(qsizetype(length), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.constData()),
-        uLong(bytes.size()), Z_DEFAULT_COMPRESSION);
-    out.resize(qsizetype(length));
-    return out;
+    return "<s:Envelope xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'><s:Body>"
+           "<m:UploadEnd xmlns:m='urn:PavoNS'><DocInfo>"
+        + docInfo + "</DocInfo></m:UploadEnd></s:Body></s:Envelope>";
 }
 
 } // namespace
@@ -191,12 +190,12 @@ void TestServiceCore::kinList()
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(QStringList, names);
-    const std::optional<QList<KinEntry>> entries = AdminCommand::parseKinList(text);
+    const std::optional<QList<ProfileEntry>> entries = AdminCommand::parseKinList(text);
     QCOMPARE(entries.has_value(), valid);
     if (!entries)
         return;
     QStringList got;
-    for (const KinEntry& entry : *entries)
+    for (const ProfileEntry& entry : *entries)
         got.append(entry.name);
     QCOMPARE(got, names);
 }
@@ -222,36 +221,44 @@ void TestServiceCore::cleanMembers()
 
 void TestServiceCore::documentRecord_data()
 {
-    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("docInfo");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("width");
-    QTest::addColumn<bool>("notify");
+    QTest::addColumn<int>("notify");
     QTest::newRow("full") << QByteArray(
         "<?xml version='1.0' encoding='utf-8'?><document n=\"N &amp; M\" t=\"a b\" w=\" 640px\" "
         "h=\"480\" nm=\"0\" mi=\"1\"><c>d</c><s>http://x/</s></document>")
-                          << true << QStringLiteral("N & M") << 640 << false;
-    QTest::newRow("defaults") << QByteArray("<document/>") << true << QString() << 0 << true;
-    QTest::newRow("other element") << QByteArray("<f n=\"x\"/>") << false << QString() << 0 << true;
-    QTest::newRow("not XML") << QByteArray("document") << false << QString() << 0 << true;
-    QTest::newRow("entity declarations") << QByteArray("<!DOCTYPE document [<!ENTITY x \"y\">]><document n=\"&x;\"/>")
-                                         << false << QString() << 0 << true;
+                                 .toBase64()
+                          << true << QStringLiteral("N & M") << 640 << 0;
+    QTest::newRow("defaults") << QByteArray("<document/>").toBase64() << true << QString() << 0 << 1;
+    QTest::newRow("UTF-8 with a byte order mark")
+        << QByteArray("\xEF\xBB\xBF<document n=\"Zo\xC3\xAB\"/>").toBase64() << true << QStringLiteral("Zoë") << 0 << 1;
+    QTest::newRow("other element") << QByteArray("<f n=\"x\"/>").toBase64() << false << QString() << 0 << 1;
+    QTest::newRow("not XML") << QByteArray("document").toBase64() << false << QString() << 0 << 1;
+    QTest::newRow("empty") << QByteArray() << false << QString() << 0 << 1;
+    QTest::newRow("not Base64") << QByteArray("<document/>") << false << QString() << 0 << 1;
+    QTest::newRow("entity declarations")
+        << QByteArray("<!DOCTYPE document [<!ENTITY x \"y\">]><document n=\"&x;\"/>").toBase64() << false << QString()
+        << 0 << 1;
 }
 
 void TestServiceCore::documentRecord()
 {
-    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, docInfo);
     QFETCH(bool, valid);
     QFETCH(QString, name);
     QFETCH(int, width);
-    QFETCH(bool, notify);
-    const std::optional<DocumentInfo> record = DocumentInfo::fromXml(xml);
+    QFETCH(int, notify);
+    SoapRequest request;
+    QVERIFY(request.parse(uploadEndRequest(docInfo)));
+    const std::optional<DocumentRecord> record = request.record<DocumentRecord>(QStringLiteral("DocInfo"));
     QCOMPARE(record.has_value(), valid);
     if (!record)
         return;
     QCOMPARE(record->name, name);
     QCOMPARE(record->width, width);
-    QCOMPARE(record->notify, notify);
+    QCOMPARE(record->notifyMembers, notify);
 }
 
 void TestServiceCore::folderAttributesInOrder()
@@ -276,7 +283,8 @@ void TestServiceCore::folderAttributesInOrder()
     content.viewerId = 1;
     const QString text = AnswerWriter::login(content);
     QVERIFY2(text.contains(QStringLiteral("<Folders><f n=\"N\" Desc=\"D\" e=\"o@x.org\" u=\"u-1\" m=\"3\" w=\"w\">"
-                                          "<info t=\"t1\"/></f><f n=\"M\" u=\"u-2\" my=\"1\"><info/></f></Folders>")),
+                                          "<info t=\"t1\"/>\n</f>\n<f n=\"M\" u=\"u-2\" my=\"1\"><info/>\n</f>\n"
+                                          "</Folders>")),
         qPrintable(text));
 }
 

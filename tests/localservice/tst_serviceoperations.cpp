@@ -465,9 +465,9 @@ void TestServiceOperations::membersReplacedAndListed()
     const HttpResult members = m_client->soap(
         QStringLiteral("GetMembers"), { p("Token", bobToken), p("FolderUUID", folder), p("ExtraInfo", {}) });
     QCOMPARE(ServiceTestClient::resultText(members),
-        QStringLiteral(
-            "<?xml version='1.0' encoding='utf-8'?><Members><m e=\"ann@example.org\" o=\"1\"/>"
-            "<m e=\"bob@example.org\"/><m e=\"outsider@example.net\"/><m e=\"carol@example.org\"/></Members>"));
+        QStringLiteral("<?xml version='1.0' encoding='utf-8'?>\n<Members><m e=\"ann@example.org\" o=\"1\"/>\n"
+                       "<m e=\"bob@example.org\"/>\n<m e=\"outsider@example.net\"/>\n<m e=\"carol@example.org\"/>\n"
+                       "</Members>"));
 
     // Bob now sees the folder as shared with him, with Ann as its owner.
     const QDomElement bobLogin

@@ -17,7 +17,10 @@ LocalServiceProcess::~LocalServiceProcess() { stop(); }
 
 QString LocalServiceProcess::programPath()
 {
-    return QString::fromLocal8Bit(qgetenv("VISTREL_BIN_DIR")) + QStringLiteral("/localservice");
+    // ctest names the folder; a test started by hand uses the build it came from.
+    const QString folder = qEnvironmentVariableIsEmpty("VISTREL_BIN_DIR") ? QStringLiteral(VISTREL_BUILD_BIN_DIR)
+                                                                           : qEnvironmentVariable("VISTREL_BIN_DIR");
+    return folder + QStringLiteral("/localservice");
 }
 
 QString LocalServiceProcess::baseAddress() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
