@@ -20,8 +20,10 @@ namespace {
 
 const char* const usage = R"(usage:
   localservice --data DIR [--port PORT] [--listen ADDR] [--test-faults] [--token-lifetime SECONDS]
+                [--body-limit BYTES]
       Serve on ADDR (default 127.0.0.1) and PORT (0 or missing: a free port). Prints
-      "listening on ADDR:PORT" once ready; stops on SIGTERM or SIGINT.
+      "listening on ADDR:PORT" once ready; stops on SIGTERM or SIGINT. Request bodies are
+      limited to BYTES (default 64 MiB).
   localservice --data DIR --add-user EMAIL PASSWORD
       Add an account. PASSWORD "-" reads the password from the first line of standard input.
   localservice --data DIR --set-notice EMAIL TEXT URL
@@ -54,6 +56,7 @@ struct Arguments {
     int port = 0;
     bool testFaults = false;
     qint64 tokenLifetimeSeconds = 24 * 60 * 60;
+    qint64 bodyLimit = 64 * 1024 * 1024;
     QString command; // empty: serve
     QStringList values;
     bool help = false;
@@ -67,6 +70,7 @@ const QMap<QString, int>& valueCounts()
         { QStringLiteral("--port"), 1 },
         { QStringLiteral("--listen"), 1 },
         { QStringLiteral("--token-lifetime"), 1 },
+        { QStringLiteral("--body-limit"), 1 },
         { QStringLiteral("--add-user"), 2 },
         { QStringLiteral("--set-notice"), 3 },
         { QStringLiteral("--set-version"), 4 },
@@ -89,6 +93,9 @@ bool applyOption(Arguments& args, const QString& option, const QStringList& valu
     } else if (option == u"--token-lifetime") {
         args.tokenLifetimeSeconds = values[0].toLongLong(&ok);
         ok = ok && args.tokenLifetimeSeconds >= 0;
+    } else if (option == u"--body-limit") {
+        args.bodyLimit = values[0].toLongLong(&ok);
+        ok = ok && args.bodyLimit > 0;
     } else if (args.command.isEmpty()) {
         args.command = option;
         args.values = values;
@@ -222,6 +229,7 @@ int main(int argc, char** argv)
     ServiceOptions options;
     options.dataDir = args.dataDir;
     options.tokenLifetimeMs = args.tokenLifetimeSeconds * 1000;
+    options.bodyLimit = args.bodyLimit;
     ServiceCore core(options);
     if (!core.open(&error)) {
         std::fprintf(stderr, "localservice: %s\n", error.toLocal8Bit().constData());

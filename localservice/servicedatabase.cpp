@@ -96,7 +96,9 @@ bool ServiceDatabase::open(QString* error)
         return false;
     }
     sqlite3_busy_timeout(m_db, 10000);
-    if (!execute("PRAGMA journal_mode=WAL") || !execute("PRAGMA foreign_keys=ON") || !createSchema()) {
+    // WAL with NORMAL sync: a crash can lose the last moments, never corrupt what is stored.
+    if (!execute("PRAGMA journal_mode=WAL") || !execute("PRAGMA synchronous=NORMAL")
+        || !execute("PRAGMA foreign_keys=ON") || !createSchema()) {
         *error = QStringLiteral("cannot prepare the database %1: %2")
                      .arg(m_filePath, QString::fromUtf8(sqlite3_errmsg(m_db)));
         return false;

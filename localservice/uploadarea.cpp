@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -96,11 +96,19 @@ bool UploadArea::replace(const QString& uploadId, const QString& destination, co
     const QString path = preparedPath(uploadId, destination, error);
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // Written beside and renamed over: a reader never sees half a file. No sync to disk per file:
+    // a batch holds hundreds of small files.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
         *error = QStringLiteral("cannot write \"%1\": %2").arg(destination, file.errorString());
         return false;
     }
+    QFile::remove(path);
+    if (!file.rename(path)) {
+        *error = QStringLiteral("cannot store \"%1\": %2").arg(destination, file.errorString());
+        return false;
+    }
+    file.setAutoRemove(false);
     return true;
 }
 

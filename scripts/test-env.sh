@@ -8,7 +8,7 @@
 # The default is what the suite needs so far; a later part is switched on by adding it here.
 set -euo pipefail
 
-default_parts="dbus"
+default_parts="dbus keyring xvfb"
 parts=" ${VISTREL_TEST_PARTS:-$default_parts} "
 wants() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -50,7 +50,13 @@ await_file() { for _ in $(seq 50); do [ -s "$1" ] && return 0; sleep 0.1; done; 
 if wants keyring; then
     # Started without DISPLAY: a locked keyring under X waits for a prompt nobody answers.
     echo -n PASS | env -u DISPLAY gnome-keyring-daemon --unlock --components=secrets >/dev/null
-    # The daemon forks away; the bus tells us which process owns the Secret Service name.
+    # The daemon forks away and claims the Secret Service name a moment later; then the bus tells
+    # us which process owns it.
+    for _ in $(seq 50); do
+        [[ "$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets)" == *true* ]] && break
+        sleep 0.1
+    done
     pids+=("$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets | awk '{print $2}')")
 fi

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "connectionsettings.h"
+#include "serviceclient.h"
+#include "uploadtransport.h"
+
+class SessionState;
+
+// Where a job's calls and chunks go, and with which token.
+struct UploadEnvironment {
+    ConnectionSettings connection;
+    UploadTransport::Target target;
+    ServiceClient::TokenSource currentToken;
+    UploadRetryPolicy retry;
+
+    // The agent's settings and the session's token.
+    static UploadEnvironment forAgent(const SessionState& session);
+};

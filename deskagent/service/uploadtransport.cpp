@@ -1,0 +1,95 @@
+#include "uploadtransport.h"
+
+#include "httppost.h"
+#include "serviceclient.h"
+#include "uploadcompression.h"
+
+#include <QFile>
+#include <thread>
+
+namespace {
+
+// A header value must stay one header: a name carrying a line break could forge others.
+bool isSafeHeaderValue(const QByteArray& value)
+{
+    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+}
+
+}
+
+UploadTransport::UploadTransport(Target target, TokenSource currentToken, const ServiceClient& jobClient,
+    const std::atomic<bool>& cancelled, RetryQuestion askRetry, UploadRetryPolicy policy)
+    : m_target(std::move(target))
+    , m_currentToken(std::move(currentToken))
+    , m_jobClient(jobClient)
+    , m_cancelled(cancelled)
+    , m_askRetry(std::move(askRetry))
+    , m_policy(policy)
+{
+}
+
+bool UploadTransport::postChunk(const QString& uploadId, const QString& destination, const QByteArray& bytes) const
+{
+    const QByteArray token = m_currentToken().toUtf8();
+    const QByteArray destinationBytes = destination.toUtf8();
+    if (!isSafeHeaderValue(token) || !isSafeHeaderValue(destinationBytes))
+        return false;
+    const auto compressed = UploadCompression::compress(bytes);
+
+    HttpPost post;
+    if (!post.isValid())
+        return false;
+    post.setUrl(m_target.uploadBaseUrl + uploadId);
+    post.setProxy(m_target.proxyHost, m_target.proxyPort);
+    post.addHeader("QZ-Token: " + token);
+    post.addHeader("QZ-Destination: " + destinationBytes);
+    if (compressed)
+        post.addHeader("QZ-Compressed: 1");
+    post.addHeader("Content-Type: application/octet-stream");
+    post.addHeader("Expect:");
+    // Only the result header counts; the status code does not.
+    return post.perform(compressed.value_or(bytes)) && post.responseHeaders().contains("QZ-Result");
+}
+
+bool UploadTransport::attempt(const QString& uploadId, const QString& destination, const QByteArray& bytes) const
+{
+    return postChunk(uploadId, destination, bytes) && m_jobClient.lastError().isEmpty();
+}
+
+bool UploadTransport::sendChunk(const QString& uploadId, const QString& destination, const QByteArray& bytes) const
+{
+    for (int attempts = 1;; ++attempts) {
+        if (attempt(uploadId, destination, bytes))
+            return true;
+        if (attempts >= m_policy.automaticAttempts)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_policy.pauseMs));
+    }
+    while (m_askRetry && m_askRetry()) {
+        if (attempt(uploadId, destination, bytes))
+            return true;
+    }
+    return false;
+}
+
+bool UploadTransport::sendFile(
+    const QString& uploadId, const QString& localPath, const QString& destination, const Progress& progress) const
+{
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray buffer(chunkSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(buffer.data(), chunkSize);
+        if (read < 0)
+            return false; // a file that cannot be read is not sent as if it were shorter
+        if (read == 0)
+            return true;
+        if (m_cancelled)
+            return false;
+        if (!sendChunk(uploadId, destination, QByteArray::fromRawData(buffer.constData(), read)))
+            return false;
+        if (progress)
+            progress(read);
+    }
+}

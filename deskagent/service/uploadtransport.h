@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class ServiceClient;
+
+// How often a refused chunk is tried before the user is asked, and the pause between tries.
+struct UploadRetryPolicy {
+    int automaticAttempts = 4;
+    int pauseMs = 2000;
+};
+
+// File contents to the service's upload end point: one POST per chunk of at most 90000 bytes, each
+// compressed when that makes it shorter, retried on failure and finally put to the user.
+class UploadTransport {
+public:
+    struct Target {
+        QString uploadBaseUrl; // the service's base address + "upload/"
+        QString proxyHost;
+        QString proxyPort;
+    };
+    // Asks the user whether to try a refused chunk again; blocks until answered.
+    using RetryQuestion = std::function<bool()>;
+    using Progress = std::function<void(qint64 bytes)>;
+    using TokenSource = std::function<QString()>;
+
+    static constexpr qsizetype chunkSize = 90000;
+
+    UploadTransport(Target target, TokenSource currentToken, const ServiceClient& jobClient,
+        const std::atomic<bool>& cancelled, RetryQuestion askRetry, UploadRetryPolicy policy = UploadRetryPolicy());
+
+    bool postChunk(const QString& uploadId, const QString& destination, const QByteArray& bytes) const;
+    bool sendChunk(const QString& uploadId, const QString& destination, const QByteArray& bytes) const;
+    bool sendFile(
+        const QString& uploadId, const QString& localPath, const QString& destination, const Progress& progress) const;
+
+private:
+    bool attempt(const QString& uploadId, const QString& destination, const QByteArray& bytes) const;
+
+    Target m_target;
+    TokenSource m_currentToken;
+    const ServiceClient& m_jobClient;
+    const std::atomic<bool>& m_cancelled;
+    RetryQuestion m_askRetry;
+    UploadRetryPolicy m_policy;
+};

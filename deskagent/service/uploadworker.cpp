@@ -1,0 +1,207 @@
+#include "uploadworker.h"
+
+#include "agentstrings.h"
+#include "documentrecord.h"
+#include "serviceclient.h"
+#include "uploadenvironment.h"
+#include "uploadobserver.h"
+#include "uploadtransport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString text(AgentStrings::Id id) { return AgentStrings::text(id); }
+
+QString withName(AgentStrings::Id id, const QString& name) { return text(id) + u' ' + QFileInfo(name).fileName(); }
+
+QString documentNameOf(const UploadJob::Item& item)
+{
+    if (!item.isLink)
+        return item.files.documentName;
+    DocumentRecord document;
+    document.fromText(item.documentText);
+    return document.name;
+}
+
+}
+
+UploadWorker::UploadWorker(
+    UploadJob& job, ServiceClient& client, const UploadTransport& transport, UploadObserver& observer)
+    : m_job(job)
+    , m_client(client)
+    , m_transport(transport)
+    , m_observer(observer)
+{
+}
+
+bool UploadWorker::runJob(UploadJob& job, UploadObserver& observer, const UploadEnvironment& environment)
+{
+    ServiceClient client(environment.connection, environment.currentToken);
+    const UploadTransport transport(
+        environment.target, environment.currentToken, client, job.cancelFlag(),
+        [&observer] { return observer.askRetry(); }, environment.retry);
+    return UploadWorker(job, client, transport, observer).run();
+}
+
+bool UploadWorker::run()
+{
+    int successes = 0;
+    int failures = 0;
+    auto& items = m_job.items();
+    for (int index = 0; index < items.size(); ++index) {
+        UploadJob::Item& item = items[index];
+        m_observer.itemChanged(index, UploadObserver::ItemState::Uploading, QString(), text(AgentStrings::Uploading));
+        if (uploadItem(item)) {
+            ++successes;
+            m_observer.itemChanged(index, UploadObserver::ItemState::Uploaded, durationText(item.durationMs),
+                text(AgentStrings::UploadedSuccessfully));
+        } else {
+            ++failures;
+            item.errorText = m_client.lastError();
+            m_observer.itemChanged(index, UploadObserver::ItemState::Failed, QString(),
+                item.errorText.isEmpty() ? text(AgentStrings::UploadFailed) : item.errorText);
+        }
+        m_job.setItemsDone(index + 1);
+    }
+    finish(successes, failures);
+    return failures == 0;
+}
+
+bool UploadWorker::uploadItem(UploadJob::Item& item)
+{
+    QElapsedTimer clock;
+    clock.start();
+    setStatus(text(AgentStrings::StartingUpload));
+    if (cancelled())
+        return false;
+    bool ok = false;
+    if (item.isLink) {
+        ok = m_client.uploadLink(item.documentText, m_job.folderId());
+        if (ok)
+            reportProgress(item.filePath.size());
+    } else {
+        ok = uploadFiles(item);
+    }
+    if (ok) {
+        item.uploaded = true;
+        item.durationMs = clock.elapsed();
+    }
+    return ok;
+}
+
+bool UploadWorker::uploadFiles(const UploadJob::Item& item)
+{
+    const UploadFileList& files = item.files;
+    QString uploadId;
+    if (files.entries.isEmpty()
+        || !m_client.uploadStart(
+            files.documentName, files.entries.first().destination, m_job.folderId(), files.totalSize, uploadId)
+        || uploadId.isEmpty())
+        return false;
+
+    // A batch never outlives its item: what an item left unsent must not travel with the next one.
+    m_batch.clear();
+    m_batchSize = 0;
+    bool ok = true;
+    for (const UploadFileList::Entry& entry : files.entries) {
+        setStatus(withName(AgentStrings::Queuing, files.documentName));
+        if (cancelled()) {
+            ok = false;
+            break;
+        }
+        if (entry.size <= smallFileLimit) {
+            m_batch.append(entry);
+            m_batchSize += entry.size;
+            if (m_batchSize != 0 && m_batchSize >= m_threshold && !sendBatch(uploadId, files.documentName)) {
+                ok = false;
+                break;
+            }
+        } else {
+            setStatus(withName(AgentStrings::Uploading, files.documentName));
+            if (!m_transport.sendFile(
+                    uploadId, entry.localPath, entry.destination, [this](qint64 bytes) { reportProgress(bytes); })) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (ok) {
+        setStatus(text(AgentStrings::CompletingFileUpload));
+        ok = !cancelled() && (m_batch.isEmpty() || sendBatch(uploadId, files.documentName))
+            && m_client.uploadEnd(uploadId, item.documentText);
+    }
+    m_batch.clear();
+    m_batchSize = 0;
+    if (!ok)
+        m_client.uploadCancel(uploadId);
+    return ok;
+}
+
+bool UploadWorker::sendBatch(const QString& uploadId, const QString& documentName)
+{
+    m_threshold = batchThreshold;
+    const QList<UploadFileList::Entry> batch = std::exchange(m_batch, {});
+    const qint64 batchSize = std::exchange(m_batchSize, 0);
+    QStringList names;
+    QList<qint32> sizes;
+    QByteArray data;
+    for (const UploadFileList::Entry& entry : batch) {
+        setStatus(withName(AgentStrings::Preparing, entry.localPath));
+        if (cancelled())
+            return false;
+        QFile file(entry.localPath);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > smallFileLimit)
+            return false;
+        const QByteArray bytes = file.readAll();
+        names.append(entry.destination);
+        // The bytes read, not the size seen earlier: names, sizes and data always agree.
+        sizes.append(qint32(bytes.size()));
+        data.append(bytes);
+    }
+    setStatus(text(AgentStrings::Uploading) + u' ' + documentName);
+    if (cancelled() || !m_client.uploadMultipleFiles(uploadId, names, sizes, data))
+        return false;
+    reportProgress(batchSize);
+    return true;
+}
+
+void UploadWorker::finish(int successes, int failures)
+{
+    const auto& items = m_job.items();
+    const QString singleName = items.size() == 1 ? documentNameOf(items.first()) : QString();
+    QString finalText;
+    if (failures == 0) {
+        finalText = items.size() == 1 ? text(AgentStrings::UploadCompleted) + QStringLiteral(" - ") + singleName
+                                      : text(AgentStrings::AllFilesUploaded).arg(successes);
+    } else if (cancelled()) {
+        finalText = text(AgentStrings::UploadCanceled);
+    } else {
+        finalText = items.size() == 1 ? text(AgentStrings::UploadFailed) + QStringLiteral(" - ") + singleName
+                                      : text(AgentStrings::SomeFilesFailed).arg(successes).arg(failures);
+    }
+    setStatus(finalText);
+    m_observer.finished(failures == 0, cancelled(), finalText);
+}
+
+void UploadWorker::setStatus(const QString& text) { m_observer.statusChanged(text); }
+
+void UploadWorker::reportProgress(qint64 bytes)
+{
+    m_job.addSentBytes(bytes);
+    m_observer.progressChanged(m_job.sentBytes(), m_job.totalBytes());
+}
+
+QString UploadWorker::durationText(qint64 milliseconds)
+{
+    const qint64 seconds = milliseconds / 1000;
+    if (seconds == 0)
+        return QString::asprintf("%3.1f Seconds", double(milliseconds) / 1000);
+    if (seconds < 60)
+        return QStringLiteral("%1 Seconds").arg(seconds);
+    if (seconds >= 3600)
+        return QStringLiteral("Above %1 Hour(s)").arg(milliseconds / 3600000);
+    return QStringLiteral("%1 Minute(s)").arg(milliseconds / 60000);
+}

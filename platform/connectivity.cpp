@@ -1,0 +1,86 @@
+#include "connectivity.h"
+
+#include <QFile>
+#include <QList>
+#include <QNetworkInformation>
+
+#include <atomic>
+
+namespace {
+
+constexpr quint32 routeUp = 0x0001;
+constexpr quint32 routeReject = 0x0200;
+
+std::atomic<int> pinned { -1 }; // -1: ask the system
+
+QByteArray readTable(const char* path)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool usableRoute(const QByteArray& interface, const QByteArray& flagsHex)
+{
+    bool ok = false;
+    const quint32 flags = flagsHex.toUInt(&ok, 16);
+    return ok && interface != "lo" && (flags & routeUp) && !(flags & routeReject);
+}
+
+// The reachability NetworkManager reports, when it runs; nothing when no backend could be loaded.
+std::optional<bool> networkManagerAnswer()
+{
+    static const bool loaded = QNetworkInformation::loadDefaultBackend();
+    if (!loaded)
+        return std::nullopt;
+    switch (QNetworkInformation::instance()->reachability()) {
+    case QNetworkInformation::Reachability::Online:
+    case QNetworkInformation::Reachability::Site:
+        return true;
+    case QNetworkInformation::Reachability::Disconnected:
+    case QNetworkInformation::Reachability::Local:
+        return false;
+    case QNetworkInformation::Reachability::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool Connectivity::isOnline()
+{
+    if (const int answer = pinned.load(); answer >= 0)
+        return answer == 1;
+    if (const auto answer = networkManagerAnswer())
+        return *answer;
+    return hasDefaultRoute(readTable("/proc/net/route")) || hasDefaultRoute6(readTable("/proc/net/ipv6_route"));
+}
+
+void Connectivity::setOverride(std::optional<bool> online) { pinned = online ? int(*online) : -1; }
+
+bool Connectivity::hasDefaultRoute(const QByteArray& ipv4Table)
+{
+    // Iface Destination Gateway Flags RefCnt Use Metric Mask ...; the first line names the columns.
+    const QList<QByteArray> lines = ipv4Table.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+        if (fields.size() >= 8 && fields.at(1) == "00000000" && fields.at(7) == "00000000"
+            && usableRoute(fields.at(0), fields.at(3)))
+            return true;
+    }
+    return false;
+}
+
+bool Connectivity::hasDefaultRoute6(const QByteArray& ipv6Table)
+{
+    // Destination, prefix length, source, source prefix, next hop, metric, use, refcount, flags, iface.
+    static const QByteArray anyAddress(32, '0');
+    const QList<QByteArray> lines = ipv6Table.split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 10 && fields.at(0) == anyAddress && fields.at(1) == "00"
+            && usableRoute(fields.at(9), fields.at(8)))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,3 @@
+#include "secretkeyring.h"
+
+SecretKeyring::~SecretKeyring() = default;

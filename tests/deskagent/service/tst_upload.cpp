@@ -1,0 +1,374 @@
+#include "agentstrings.h"
+#include "folderrecord.h"
+#include "localserviceprocess.h"
+#include "sessionstate.h"
+#include "uploadenvironment.h"
+#include "uploadjob.h"
+#include "uploadjobtable.h"
+#include "uploadobserver.h"
+#include "uploadworker.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <httplib.h>
+#include <thread>
+
+namespace {
+
+const QString ann = QStringLiteral("ann@example.org");
+const QString password = QStringLiteral("s3cret");
+
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char& byte : bytes)
+        byte = char(generator.generate());
+    return bytes;
+}
+
+QString document(const QString& name) { return QStringLiteral("<document n=\"%1\" nm=\"0\" mi=\"0\"/>").arg(name); }
+
+// Records what the worker reports; answers the retry question from a script.
+class RecordingObserver : public UploadObserver {
+public:
+    QList<bool> retryAnswers;
+    std::function<void(int item, ItemState state)> onItem;
+
+    void statusChanged(const QString& text) override
+    {
+        QMutexLocker locker(&m_mutex);
+        statuses.append(text);
+    }
+    void itemChanged(int item, ItemState state, const QString&, const QString& statusText) override
+    {
+        {
+            QMutexLocker locker(&m_mutex);
+            states.append({ item, state });
+            itemTexts.append(statusText);
+        }
+        if (onItem)
+            onItem(item, state);
+    }
+    void progressChanged(qint64 bytesSoFar, qint64) override
+    {
+        QMutexLocker locker(&m_mutex);
+        progress.append(bytesSoFar);
+    }
+    bool askRetry() override
+    {
+        QMutexLocker locker(&m_mutex);
+        ++questions;
+        return !retryAnswers.isEmpty() && retryAnswers.takeFirst();
+    }
+    void finished(bool all, bool wasCancelled, const QString& text) override
+    {
+        QMutexLocker locker(&m_mutex);
+        allUploaded = all;
+        cancelled = wasCancelled;
+        finalText = text;
+    }
+
+    QStringList statuses;
+    QList<QPair<int, ItemState>> states;
+    QStringList itemTexts;
+    QList<qint64> progress;
+    int questions = 0;
+    bool allUploaded = false;
+    bool cancelled = false;
+    QString finalText;
+
+private:
+    QMutex m_mutex;
+};
+
+}
+
+class TestUpload : public QObject {
+    Q_OBJECT
+
+private:
+    LocalServiceProcess m_service { { QStringLiteral("--test-faults") } };
+    SessionState m_session;
+    QString m_folder;
+    QTemporaryDir m_sources;
+
+    UploadEnvironment environment() const
+    {
+        return { { m_service.baseAddress() + QStringLiteral("services/WebCratesWS"), {}, {} },
+            { m_service.baseAddress() + QStringLiteral("upload/"), {}, {} }, [this] { return m_session.token(); },
+            { 4, 10 } };
+    }
+
+    std::string http(const char* method, const QString& path) const
+    {
+        httplib::Client client("127.0.0.1", m_service.port());
+        const auto reply
+            = QByteArray(method) == "POST" ? client.Post(path.toStdString()) : client.Get(path.toStdString());
+        return reply ? reply->body : std::string();
+    }
+
+    // Every stored file of the folder's visible documents, by destination name, fetched as a visitor would.
+    QMap<QString, QByteArray> storedFiles() const
+    {
+        const QString page = QString::fromStdString(
+            http("GET", QStringLiteral("/webfolder/%1/?token=%2").arg(m_folder, m_session.token())));
+        QMap<QString, QByteArray> files;
+        static const QRegularExpression link(QStringLiteral("href=\"/files/(\\d+)/([^\"?]+)"));
+        for (const auto& match : link.globalMatch(page)) {
+            const QString destination = QUrl::fromPercentEncoding(match.captured(2).toUtf8());
+            files[destination] = QByteArray::fromStdString(http("GET",
+                QStringLiteral("/files/%1/%2?token=%3").arg(match.captured(1), match.captured(2), m_session.token())));
+        }
+        return files;
+    }
+
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = m_sources.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    bool runJob(UploadJob& job, RecordingObserver& observer, std::function<QString()> names = {}) const
+    {
+        job.prepare(names);
+        return UploadWorker::runJob(job, observer, environment());
+    }
+
+    // Predictable unique names: the prefix, then a count.
+    static std::function<QString()> fixedNames(const QString& prefix = QStringLiteral("name"))
+    {
+        auto counter = std::make_shared<int>(0);
+        return [counter, prefix] { return QStringLiteral("%1-%2").arg(prefix).arg(++*counter); };
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));
+        QVERIFY(m_service.addUser(ann, password));
+        ServiceClient signIn(environment().connection, [] { return QString(); });
+        QVERIFY(signIn.login(ann, password, {}, {}));
+        m_session.applyRefresh(signIn);
+        ServiceClient creator(environment().connection, [this] { return m_session.token(); });
+        FolderRecord folder;
+        folder.name = QStringLiteral("Trip");
+        QVERIFY(creator.createNewFolder(folder));
+        m_folder = folder.uuid;
+        QVERIFY(m_sources.isValid());
+    }
+
+    void init() { http("POST", QStringLiteral("/_test/reset")); }
+
+    // Large files go in chunks of 90000 bytes and arrive byte for byte, compressed or not.
+    void filesArriveExactly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("one chunk of noise") << noise(90000, 1);
+        QTest::newRow("a chunk and a byte") << noise(90001, 2);
+        QTest::newRow("compressible text") << QByteArray("The quick brown fox. ").repeated(20000);
+        QTest::newRow("just over the batch limit") << noise(100001, 3);
+    }
+
+    void filesArriveExactly()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString name
+            = QStringLiteral("%1.bin").arg(QString::fromUtf8(QTest::currentDataTag())).replace(u' ', u'-');
+        UploadJob job(m_folder, m_session);
+        job.addItem(write(name, bytes), QString(), document(name), false);
+        RecordingObserver observer;
+        QVERIFY(runJob(job, observer, fixedNames()));
+        QCOMPARE(observer.progress.last(), qint64(bytes.size()));
+        QCOMPARE(storedFiles().value(QStringLiteral("name-1.bin")), bytes);
+        QCOMPARE(observer.finalText, AgentStrings::text(AgentStrings::UploadCompleted) + QStringLiteral(" - ") + name);
+    }
+
+    void pageUploadsWithItsPiecesAndSideFiles()
+    {
+        const QString page = write(QStringLiteral("site/Trip notes.htm"), "<html>notes</html>");
+        const QByteArray picture = noise(150000, 4);
+        write(QStringLiteral("site/Trip notes_files/a.png"), picture);
+        write(QStringLiteral("site/Trip notes_files/b.gif"), "gif");
+        write(QStringLiteral("site/Trip notes_files/sub/skipped.png"), "x");
+        write(QStringLiteral("site/thumb.qz_thumb"), "thumb");
+        write(QStringLiteral("site/thumb.qz_card"), "card");
+        UploadJob job(m_folder, m_session);
+        job.addItem(
+            page, m_sources.filePath(QStringLiteral("site/thumb")), document(QStringLiteral("Trip notes.htm")), false);
+        job.prepare();
+        QStringList destinations;
+        for (const auto& entry : job.items().first().files.entries)
+            destinations << entry.destination;
+        QCOMPARE(destinations,
+            QStringList({ QStringLiteral("Trip notes.htm"), QStringLiteral("Trip notes_files/a.png"),
+                QStringLiteral("Trip notes_files/b.gif"), QStringLiteral("Trip notes.qz_card"),
+                QStringLiteral("Trip notes.qz_thumb") }));
+        RecordingObserver observer;
+        QVERIFY(UploadWorker::runJob(job, observer, environment()));
+        const auto stored = storedFiles();
+        QCOMPARE(stored.value(QStringLiteral("Trip notes.htm")), QByteArray("<html>notes</html>"));
+        QCOMPARE(stored.value(QStringLiteral("Trip notes_files/a.png")), picture);
+        QCOMPARE(stored.value(QStringLiteral("Trip notes.qz_thumb")), QByteArray("thumb"));
+    }
+
+    // Ten files of 19000 bytes: five go as soon as the first threshold (90000) is passed, the other
+    // five stay below the later one (100000) and go before the end.
+    void smallFilesTravelInBatches()
+    {
+        const QString page = write(QStringLiteral("batch/page.htm"), noise(19000, 10));
+        for (int i = 1; i < 10; ++i)
+            write(QStringLiteral("batch/page_files/p%1.bin").arg(i), noise(19000, 10 + i));
+        UploadJob job(m_folder, m_session);
+        job.addItem(page, QString(), document(QStringLiteral("page.htm")), false);
+        RecordingObserver observer;
+        QVERIFY(runJob(job, observer));
+        QCOMPARE(observer.progress, QList<qint64>({ 95000, 190000 }));
+        QCOMPARE(storedFiles().value(QStringLiteral("page_files/p9.bin")), noise(19000, 19));
+    }
+
+    void refusedChunksAreRetriedThenPutToTheUser_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<bool>("uploaded");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("status 500 with result counts")
+            << QStringLiteral("mode=status500&count=5") << QList<bool>() << true << 0;
+        QTest::newRow("one refusal is retried")
+            << QStringLiteral("mode=noresult&count=1") << QList<bool>() << true << 0;
+        QTest::newRow("closed connections are retried")
+            << QStringLiteral("mode=close&count=3") << QList<bool>() << true << 0;
+        QTest::newRow("retry then cancel")
+            << QStringLiteral("mode=noresult&count=50") << QList<bool>({ true, false }) << false << 2;
+        QTest::newRow("retry succeeds") << QStringLiteral("mode=noresult&count=4") << QList<bool>({ true }) << true
+                                        << 1;
+    }
+
+    void refusedChunksAreRetriedThenPutToTheUser()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QList<bool>, answers);
+        QFETCH(bool, uploaded);
+        QFETCH(int, questions);
+        const QByteArray bytes = noise(120000, 20);
+        UploadJob job(m_folder, m_session);
+        job.addItem(write(QStringLiteral("retry.bin"), bytes), QString(), document(QStringLiteral("retry.bin")), false);
+        http("POST", QStringLiteral("/_test/upload-faults?") + fault);
+        RecordingObserver observer;
+        observer.retryAnswers = answers;
+        const QString prefix = QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-');
+        QCOMPARE(runJob(job, observer, fixedNames(prefix)), uploaded);
+        QCOMPARE(observer.questions, questions);
+        if (!uploaded) {
+            QVERIFY(QString::fromStdString(http("GET", QStringLiteral("/_test/last-request")))
+                        .contains(QStringLiteral("UploadCancel")));
+            QVERIFY(!storedFiles().contains(prefix + QStringLiteral("-1.bin")));
+            QCOMPARE(
+                observer.finalText, AgentStrings::text(AgentStrings::UploadFailed) + QStringLiteral(" - retry.bin"));
+        }
+    }
+
+    void aFailedItemDoesNotStopTheNext()
+    {
+        http("POST", QStringLiteral("/_test/operation-fault?op=UploadStart&count=1&text=disk%20full"));
+        UploadJob job(m_folder, m_session);
+        job.addItem(write(QStringLiteral("one.txt"), "one"), QString(), document(QStringLiteral("one.txt")), false);
+        job.addItem(write(QStringLiteral("two.txt"), "two"), QString(), document(QStringLiteral("two.txt")), false);
+        RecordingObserver observer;
+        QVERIFY(!runJob(job, observer));
+        QCOMPARE(job.items().at(0).errorText, QStringLiteral("disk full"));
+        QVERIFY(job.items().at(1).uploaded);
+        QCOMPARE(observer.itemTexts.at(1), QStringLiteral("disk full"));
+        QCOMPARE(observer.finalText, AgentStrings::text(AgentStrings::SomeFilesFailed).arg(1).arg(1));
+    }
+
+    void cancellingStopsTheCurrentAndLaterItems()
+    {
+        UploadJob job(m_folder, m_session);
+        for (const char* name : { "c1.bin", "c2.bin", "c3.bin" })
+            job.addItem(write(QString::fromLatin1(name), noise(200000, 30)), QString(),
+                document(QString::fromLatin1(name)), false);
+        RecordingObserver observer;
+        observer.onItem = [&job](int item, UploadObserver::ItemState state) {
+            if (item == 1 && state == UploadObserver::ItemState::Uploading)
+                job.cancel();
+        };
+        QVERIFY(!runJob(job, observer));
+        QVERIFY(job.items().at(0).uploaded);
+        QVERIFY(!job.items().at(1).uploaded);
+        QVERIFY(!job.items().at(2).uploaded);
+        QVERIFY(observer.cancelled);
+        QCOMPARE(observer.states.last(), qMakePair(2, UploadObserver::ItemState::Failed));
+        const auto stored = storedFiles();
+        QVERIFY(!stored.contains(QStringLiteral("c2.bin")));
+    }
+
+    void linksAreStoredWithoutFiles()
+    {
+        UploadJob job(m_folder, m_session);
+        job.addItem(QStringLiteral("http://example.org/a"), QString(),
+            QStringLiteral("<document n=\"A link\" nm=\"0\" mi=\"0\"><s>http://example.org/a</s></document>"), true);
+        RecordingObserver observer;
+        QVERIFY(runJob(job, observer));
+        QCOMPARE(observer.progress, QList<qint64>({ 20 }));
+    }
+
+    void jobTableChecksNamesAndHandles()
+    {
+        std::atomic<int> ran { 0 };
+        UploadJobTable table(
+            m_session, [this] { return ServiceClient(environment().connection, [this] { return m_session.token(); }); },
+            [&ran](UploadJob&) { ++ran; });
+        QString error;
+        QVERIFY(!table.addItem(12345, QStringLiteral("x"), {}, {}, false));
+        QVERIFY(!table.endJob(0, error));
+
+        const auto refused = table.openJob(m_folder);
+        QVERIFY(refused != 0);
+        QVERIFY(
+            table.addItem(refused, write(QStringLiteral("bad.txt"), "x"), {}, document(QStringLiteral("a/b")), false));
+        QVERIFY(!table.endJob(refused, error));
+        QVERIFY(error.contains(QStringLiteral("a/b")));
+        QVERIFY2(table.isOpen(refused), "a refused job stays open");
+
+        const auto accepted = table.openJob(m_folder);
+        QVERIFY(accepted != refused);
+        QVERIFY(table.addItem(
+            accepted, write(QStringLiteral("ok.txt"), "x"), {}, document(QStringLiteral("ok.txt")), false));
+        QVERIFY(table.endJob(accepted, error));
+        QVERIFY(!table.isOpen(accepted));
+        QTRY_COMPARE(ran.load(), 1);
+        QTRY_COMPARE((m_session.reapUploadJobs(), m_session.uploadJobCount()), 0);
+    }
+
+    void durationTexts_data()
+    {
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half a second") << qint64(500) << QStringLiteral("0.5 Seconds");
+        QTest::newRow("45 s") << qint64(45999) << QStringLiteral("45 Seconds");
+        QTest::newRow("minutes") << qint64(125000) << QStringLiteral("2 Minute(s)");
+        QTest::newRow("2 h") << qint64(7200000) << QStringLiteral("Above 2 Hour(s)");
+    }
+
+    void durationTexts()
+    {
+        QFETCH(qint64, milliseconds);
+        QFETCH(QString, text);
+        QCOMPARE(UploadWorker::durationText(milliseconds), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpload)
+#include "tst_upload.moc"
