@@ -9,10 +9,13 @@ packages=(
     # libraries
     qt6-base-dev libcurl4-openssl-dev zlib1g-dev libsodium-dev
     libsqlite3-dev libcpp-httplib-dev libx11-dev libxss-dev libxcb1-dev qtkeychain-qt6-dev
+    libjpeg62-turbo-dev
     # loaded by the keyring client at run time
     libsecret-1-0
     # test environment
     dbus xdg-user-dirs xdg-utils curl gnome-keyring xvfb qt6-qpa-plugins
+    # benchmarks
+    flameshot
 )
 
 missing=()

@@ -1,0 +1,474 @@
+#include "agentmainwindow.h"
+
+#include "agentmessage.h"
+#include "agentsettings.h"
+#include "agentstrings.h"
+#include "autostartentry.h"
+#include "browserlauncher.h"
+#include "cachesweep.h"
+#include "connectivity.h"
+#include "credentials.h"
+#include "newversiondialog.h"
+#include "noticesound.h"
+#include "noticetoast.h"
+#include "sessionstate.h"
+#include "sessionworker.h"
+#include "signindialog.h"
+#include "trayicon.h"
+#include "welcomepage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// Welcome page controls that are commands of their own.
+enum PageCommand {
+    WebMorselHelp = 228,
+    FirefoxToolbar = 231,
+    FileHelp = 232,
+    UploadPhotosPicture = 233,
+    UploadFilesPicture = 234,
+    GrabTheWebPicture = 235,
+    ShootVideoPicture = 236,
+    ScreenCapturePicture = 238,
+    ScreenCaptureHelp = 245,
+    UploaderHelp = 249,
+    MyVistrelPicture = 251,
+    VoiceHelp = 252,
+    VideoHelp = 254,
+    SocialKin = 256,
+    RecordVoicePicture = 257,
+    ShootVideo = 32787,
+};
+
+const QLatin1String exitCaption("Confirm Exit");
+const QLatin1String exitQuestionText("Some files are still uploading. Are you sure you want to exit?");
+
+// The session hands out the notice address with the token appended; without an address of its own
+// there is nothing to open.
+bool hasNoticeAddress(const QString& messageAddress) { return !messageAddress.startsWith(QLatin1String("&token=")); }
+
+} // namespace
+
+AgentMainWindow::AgentMainWindow(
+    SessionState& session, Credentials& credentials, HeartbeatTiming timing, QWidget* parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_credentials(credentials)
+    , m_timing(timing)
+    , m_openPage(&BrowserLauncher::open)
+    , m_tray(std::make_unique<TrayIcon>())
+{
+    setWindowTitle(AgentStrings::text(AgentStrings::ProductName));
+    setWindowIcon(TrayIcon::icon(TrayIcon::SignedIn));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_heartbeat.setSingleShot(true);
+    connect(&m_heartbeat, &QTimer::timeout, this, &AgentMainWindow::heartbeat);
+    m_clickDelay.setSingleShot(true);
+    connect(&m_clickDelay, &QTimer::timeout, this, &AgentMainWindow::showAndRaise);
+
+    connect(m_tray.get(), &TrayIcon::activated, this, &AgentMainWindow::onTrayActivated);
+    connect(m_tray->menu(), &QMenu::aboutToShow, this, &AgentMainWindow::rebuildTrayMenu);
+    connect(m_tray->menu(), &TrayMenu::command, this, &AgentMainWindow::runCommand);
+}
+
+AgentMainWindow::~AgentMainWindow() = default;
+
+SignInDialog* AgentMainWindow::signInDialog() const { return m_signInDialog; }
+
+WelcomePage* AgentMainWindow::page()
+{
+    if (!m_page) {
+        m_page = new WelcomePage(m_session, this);
+        layout()->addWidget(m_page);
+        connect(m_page, &WelcomePage::command, this, &AgentMainWindow::runCommand);
+        m_page->refresh(m_signingIn);
+    }
+    return m_page;
+}
+
+NoticeToast* AgentMainWindow::toast()
+{
+    if (!m_toast)
+        m_toast = std::make_unique<NoticeToast>(this);
+    return m_toast.get();
+}
+
+void AgentMainWindow::initialise(bool show)
+{
+    if (show)
+        showAndRaise();
+    else
+        hide();
+    m_tray->add();
+    m_credentials.load();
+    rebuildTrayMenu();
+    m_heartbeat.start(m_timing.firstMs);
+}
+
+void AgentMainWindow::runCommand(int id)
+{
+    switch (id) {
+    case HideCommand:
+        hide();
+        break;
+    case TrayMenu::Exit:
+    case TrayMenu::ExitAlias:
+        requestExit();
+        break;
+    case TrayMenu::SignIn:
+    case TrayMenu::SignOut:
+    case WelcomePage::SignIn:
+        if (m_session.isSignedIn())
+            signOut(false);
+        else
+            signInRequest(true);
+        break;
+    case TrayMenu::SignInAs:
+        openSignInDialog();
+        break;
+    case TrayMenu::MyVistrel:
+    case MyVistrelPicture:
+        openMyVistrel();
+        break;
+    case TrayMenu::Open:
+        showAndRaise();
+        break;
+    case TrayMenu::GrabTheWeb:
+    case GrabTheWebPicture:
+    case WebMorselHelp:
+        openHelpPage(QStringLiteral("page2.jsp"));
+        break;
+    case TrayMenu::DownloadNewVersion:
+        openNewVersionDialog();
+        break;
+    case TrayMenu::RunAtStart:
+        toggleRunAtStart();
+        break;
+    case WelcomePage::JoinNow:
+        openPage(AgentSettings::instance().newAccountUrl());
+        break;
+    case FileHelp:
+        openHelpPage(QStringLiteral("page3.jsp"));
+        break;
+    case ScreenCaptureHelp:
+        openHelpPage(QStringLiteral("page4.jsp"));
+        break;
+    case VoiceHelp:
+        openHelpPage(QStringLiteral("pageVoice.jsp"));
+        break;
+    case VideoHelp:
+        openHelpPage(QStringLiteral("pageVideo.jsp"));
+        break;
+    case FirefoxToolbar:
+    case UploaderHelp:
+        openHelpPage(QStringLiteral("page1.jsp"));
+        break;
+    case SocialKin:
+        openPage(AgentSettings::instance().socialKinUrl(m_session.token()));
+        break;
+    // The grab commands hand their items to the upload window and start the capture and recording
+    // tools; they arrive with those.
+    case TrayMenu::UploadFiles:
+    case UploadFilesPicture:
+    case TrayMenu::UploadPhotos:
+    case UploadPhotosPicture:
+    case TrayMenu::ScreenCapture:
+    case ScreenCapturePicture:
+    case TrayMenu::RecordVoice:
+    case RecordVoicePicture:
+    case TrayMenu::ShootAVideo:
+    case ShootVideo:
+    case ShootVideoPicture:
+        break;
+    default:
+        break;
+    }
+}
+
+void AgentMainWindow::showAndRaise()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void AgentMainWindow::requestExit()
+{
+    if (m_exitQuestion) {
+        m_exitQuestion->raise();
+        return;
+    }
+    if (m_session.uploadJobCount() == 0) {
+        exitNow();
+        return;
+    }
+    auto* question = new QMessageBox(
+        QMessageBox::Question, exitCaption, exitQuestionText, QMessageBox::Yes | QMessageBox::No, this);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::ApplicationModal);
+    connect(question, &QMessageBox::finished, this, [this, question] {
+        if (question->standardButton(question->clickedButton()) == QMessageBox::Yes)
+            exitNow();
+    });
+    m_exitQuestion = question;
+    question->show();
+}
+
+void AgentMainWindow::exitNow()
+{
+    m_tray->remove();
+    Q_EMIT quitRequested();
+}
+
+void AgentMainWindow::signOut(bool armAutoSignIn)
+{
+    // The worker goes first, so a turn still under way cannot sign in again behind our back, and
+    // what it reported is dropped: it speaks of a session that no longer exists.
+    if (m_worker) {
+        m_worker.reset();
+        QCoreApplication::removePostedEvents(this, QEvent::Type(AgentMessage::WM_APP_SESSIONUPDATE));
+        m_signingIn = false;
+    }
+    m_session.signOutClear();
+    if (armAutoSignIn)
+        m_credentials.setAutoLogin(m_credentials.autoLogin()); // armed again as stored
+    else
+        m_credentials.disarmAutoLogin();
+    refreshViews();
+    Q_EMIT newData();
+}
+
+void AgentMainWindow::signInRequest(bool allowAutoSignIn)
+{
+    if (allowAutoSignIn)
+        m_credentials.setAutoLogin(m_credentials.autoLogin());
+    if (m_session.isSignedIn())
+        return;
+    if (m_credentials.autoLogin() && m_credentials.autoLoginArmed()) {
+        startSignIn();
+        return;
+    }
+    openSignInDialog();
+}
+
+void AgentMainWindow::startSignIn()
+{
+    if (m_signingIn || m_worker)
+        return;
+    m_signingIn = true;
+    refreshViews();
+    m_worker = std::make_unique<SessionWorker>(m_session, this, SessionWorker::agentClients(m_session));
+    const Credentials::SignIn signIn = m_credentials.credentials();
+    m_worker->start(signIn.email, signIn.password, m_reportFlag);
+    Q_EMIT newData();
+}
+
+void AgentMainWindow::openSignInDialog(const QString& errorText)
+{
+    if (m_signInDialog) {
+        m_signInDialog->raise();
+        m_signInDialog->activateWindow();
+        return;
+    }
+    // Modal, but without a nested event loop: the heartbeat and the bus keep being served.
+    auto* dialog = new SignInDialog(m_credentials, errorText, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Accepted)
+            startSignIn();
+        else
+            m_credentials.disarmAutoLogin();
+    });
+    m_signInDialog = dialog;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void AgentMainWindow::onTrayActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        if (!m_session.versionNotice().version.isEmpty())
+            openNewVersionDialog();
+        else if (!m_clickDelay.isActive())
+            m_clickDelay.start(QApplication::doubleClickInterval());
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        m_clickDelay.stop();
+        openMyVistrel();
+        break;
+    default:
+        break;
+    }
+}
+
+bool AgentMainWindow::event(QEvent* event)
+{
+    switch (int(event->type())) {
+    case AgentMessage::WM_APP_SESSIONUPDATE:
+        onSessionUpdate(int(static_cast<AgentMessage*>(event)->wParam()));
+        return true;
+    case AgentMessage::WM_APP_SIGNINREQUEST:
+        onSignInRequest(static_cast<AgentMessage*>(event)->wParam(), static_cast<AgentMessage*>(event)->lParam());
+        return true;
+    case AgentMessage::WM_APP_MESSAGECLICK:
+        onMessageClick();
+        return true;
+    case AgentMessage::WM_APP_GRABJOB:
+        // Grab jobs are run (and freed) by the upload window, which comes with them; until then the
+        // message carries nothing this window may touch.
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void AgentMainWindow::setVisible(bool visible)
+{
+    if (visible)
+        page();
+    QWidget::setVisible(visible);
+}
+
+void AgentMainWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    runCommand(HideCommand);
+}
+
+void AgentMainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        runCommand(HideCommand);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AgentMainWindow::heartbeat()
+{
+    m_heartbeat.stop();
+    if (!Connectivity::isOnline()) {
+        signOut(true);
+    } else if (!m_signingIn) {
+        m_reportFlag = 0;
+        applyAutoSignInRule();
+        m_reportFlag = 1;
+    }
+    m_tray->update(m_session);
+    m_session.reapUploadJobs();
+    if (++m_ticks > sweepTicks) {
+        m_ticks = 0;
+        sweepCache();
+    }
+    m_heartbeat.start(m_timing.periodMs);
+}
+
+void AgentMainWindow::applyAutoSignInRule()
+{
+    if (!m_session.isSignedIn() && m_credentials.autoLogin() && m_credentials.autoLoginArmed())
+        startSignIn();
+}
+
+void AgentMainWindow::refreshViews()
+{
+    if (m_page)
+        m_page->refresh(m_signingIn);
+    m_tray->update(m_session);
+}
+
+void AgentMainWindow::onSessionUpdate(int reportFlag)
+{
+    m_signingIn = false;
+    // An error makes the page even while the window is hidden: it is shown when the window opens.
+    if (m_page || !m_session.errorMessage().isEmpty())
+        page()->updateError();
+    if (reportFlag == 1 && !m_session.errorMessage().isEmpty())
+        showAndRaise();
+    if (m_session.isSignedIn()) {
+        refreshViews();
+        Q_EMIT newData();
+        if (m_session.hasNewMessage()) {
+            NoticeSound::play();
+            toast()->showNotice(m_session.messageText(), 500, 4000, 400);
+        }
+        return;
+    }
+    const SessionState::ErrorKind kind = m_session.errorKind();
+    signOut(false);
+    if (kind == SessionState::AccessDenied)
+        openSignInDialog(AgentStrings::text(AgentStrings::WrongEmailOrPassword));
+}
+
+void AgentMainWindow::onSignInRequest(qintptr autoSignIn, qintptr signIn)
+{
+    if (m_signingIn)
+        return;
+    if (signIn == 1) {
+        if (m_session.isSignedIn() && autoSignIn == 1)
+            return;
+        signInRequest(autoSignIn == 1);
+    } else if (m_session.isSignedIn()) {
+        signOut(false);
+    }
+}
+
+void AgentMainWindow::onMessageClick()
+{
+    const QString address = m_session.messageAddress();
+    if (!hasNoticeAddress(address))
+        return;
+    openPage(address);
+    m_session.resetMessage();
+    Q_EMIT newData();
+}
+
+void AgentMainWindow::openNewVersionDialog()
+{
+    if (m_newVersionDialog)
+        return;
+    auto* dialog = new NewVersionDialog(m_session.versionNotice(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_newVersionDialog = dialog;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void AgentMainWindow::openMyVistrel() { openPage(AgentSettings::instance().serviceUrl(m_session.token())); }
+
+void AgentMainWindow::openHelpPage(const QString& page) { openPage(AgentSettings::instance().helpUrl(page)); }
+
+void AgentMainWindow::openPage(const QString& address)
+{
+    if (m_openPage)
+        m_openPage(address);
+}
+
+void AgentMainWindow::toggleRunAtStart()
+{
+    // A failure shows in the check mark the next time the menu opens.
+    AutostartEntry(QCoreApplication::applicationFilePath()).toggle();
+}
+
+void AgentMainWindow::sweepCache()
+{
+    if (m_session.uploadJobCount() > 0)
+        return;
+    CacheSweep(m_cacheFolder.isEmpty() ? AgentSettings::instance().cacheFolder() : m_cacheFolder).run();
+}
+
+void AgentMainWindow::rebuildTrayMenu()
+{
+    m_tray->menu()->rebuild({ m_session.isSignedIn(), !m_session.versionNotice().version.isEmpty(),
+        AutostartEntry(QCoreApplication::applicationFilePath()).isOn() });
+}

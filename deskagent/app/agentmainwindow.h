@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class Credentials;
+class NewVersionDialog;
+class NoticeToast;
+class SessionState;
+class SessionWorker;
+class SignInDialog;
+class TrayIcon;
+class WelcomePage;
+
+// When the heartbeat beats: once soon after start, then steadily.
+struct HeartbeatTiming {
+    int firstMs = 1000;
+    int periodMs = 10000;
+};
+
+// The agent's hub: the window behind the tray icon, which hosts the welcome page, receives the
+// messages of the session worker, the notice toast and the automation objects, runs the heartbeat
+// and carries out every command of the tray menu and the welcome page.
+class AgentMainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Opens a page in the browser; true when something was started.
+    using PageOpener = std::function<bool(const QString& address)>;
+
+    // A command that comes and goes with the window rather than the menu.
+    static constexpr int HideCommand = 2;
+    // Every 61st heartbeat sweeps the cache.
+    static constexpr int sweepTicks = 60;
+
+    AgentMainWindow(SessionState& session, Credentials& credentials, HeartbeatTiming timing = HeartbeatTiming(),
+        QWidget* parent = nullptr);
+    ~AgentMainWindow() override;
+
+    // Shows the window or keeps it hidden, adds the tray icon, loads the credentials and starts the
+    // heartbeat. The welcome page and the notice toast are made when first needed: an agent that
+    // stays in the tray never pays for them.
+    void initialise(bool show);
+
+    void setPageOpener(PageOpener opener) { m_openPage = std::move(opener); }
+    // The folder the heartbeat sweeps; the agent's cache folder unless set.
+    void setCacheFolder(const QString& folder) { m_cacheFolder = folder; }
+
+    bool isSigningIn() const { return m_signingIn; }
+    TrayIcon* trayIcon() const { return m_tray.get(); }
+    // Null until first needed.
+    WelcomePage* welcomePage() const { return m_page; }
+    NoticeToast* noticeToast() const { return m_toast.get(); }
+    SignInDialog* signInDialog() const;
+    QMessageBox* exitQuestion() const { return m_exitQuestion; }
+
+    void setVisible(bool visible) override;
+
+public Q_SLOTS:
+    void runCommand(int id);
+    void showAndRaise();
+    // Ends the agent, after asking when uploads are still running.
+    void requestExit();
+    // Ends the session; `armAutoSignIn` decides whether the agent may sign in again by itself.
+    void signOut(bool armAutoSignIn);
+    void signInRequest(bool allowAutoSignIn);
+    void startSignIn();
+    void openSignInDialog(const QString& errorText = QString());
+    void onTrayActivated(QSystemTrayIcon::ActivationReason reason);
+
+Q_SIGNALS:
+    // The session changed: signed in or out, a sign-in started, a notice was opened.
+    void newData();
+    // The user confirmed the exit; the tray icon is already gone.
+    void quitRequested();
+
+protected:
+    bool event(QEvent* event) override;
+
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    WelcomePage* page();
+    NoticeToast* toast();
+    void heartbeat();
+    void applyAutoSignInRule();
+    void refreshViews();
+    void onSessionUpdate(int reportFlag);
+    void onSignInRequest(qintptr autoSignIn, qintptr signIn);
+    void onMessageClick();
+    void openNewVersionDialog();
+    void openMyVistrel();
+    void openHelpPage(const QString& page);
+    void openPage(const QString& address);
+    void toggleRunAtStart();
+    void sweepCache();
+    void exitNow();
+    void rebuildTrayMenu();
+
+    SessionState& m_session;
+    Credentials& m_credentials;
+    HeartbeatTiming m_timing;
+    PageOpener m_openPage;
+    QString m_cacheFolder;
+    WelcomePage* m_page = nullptr;
+    std::unique_ptr<NoticeToast> m_toast; // a window of its own, not a child
+    std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<SessionWorker> m_worker;
+    bool m_signingIn = false;
+    int m_reportFlag = 1;
+    int m_ticks = 0;
+    QTimer m_heartbeat;
+    QTimer m_clickDelay;
+    QPointer<SignInDialog> m_signInDialog;
+    QPointer<NewVersionDialog> m_newVersionDialog;
+    QPointer<QMessageBox> m_exitQuestion;
+};

@@ -1,0 +1,452 @@
+#include "progresswindow.h"
+
+#include "agentsettings.h"
+#include "agentstrings.h"
+#include "browserlauncher.h"
+#include "linklabel.h"
+#include "settingsstore.h"
+#include "uploadjob.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QThread>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+// The pictures live in a static library: nothing else refers to them, so they are registered by hand.
+static void registerProgressPictures()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(progress);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace {
+
+const QString autoCloseValue = QStringLiteral("Upload_AutoClose");
+constexpr int thumbnailSide = 100;
+
+template <typename T> T* withId(int id, T* widget)
+{
+    widget->setProperty("controlId", id);
+    widget->setObjectName(QStringLiteral("control%1").arg(id));
+    return widget;
+}
+
+ProgressWindow::RowState rowStateOf(UploadObserver::ItemState state)
+{
+    switch (state) {
+    case UploadObserver::ItemState::Uploading:
+        return ProgressWindow::Uploading;
+    case UploadObserver::ItemState::Uploaded:
+        return ProgressWindow::Uploaded;
+    case UploadObserver::ItemState::Failed:
+        break;
+    }
+    return ProgressWindow::Failed;
+}
+
+}
+
+ProgressWindow::ProgressWindow(UploadJob& job, TokenSource currentToken, QWidget* parent)
+    : QDialog(parent)
+    , m_job(job)
+    , m_currentToken(std::move(currentToken))
+    , m_names(job.documentNames())
+    , m_currentName(m_names.value(0))
+{
+    // Copied before the worker starts: from then on the worker owns the items.
+    for (const UploadJob::Item& item : job.items())
+        m_thumbnailSources.append({ item.filePath, item.thumbnailBasePath, item.isLink });
+
+    setWindowTitle(QStringLiteral("Uploading"));
+    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+    buildControls();
+
+    m_minimiseTimer.setSingleShot(true);
+    m_minimiseTimer.setInterval(minimiseDelayMs);
+    connect(&m_minimiseTimer, &QTimer::timeout, this, &ProgressWindow::startFade);
+    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+    m_fade->setDuration(fadeMs);
+    m_fade->setStartValue(1.0);
+    m_fade->setEndValue(0.0);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        showMinimized();
+        setWindowOpacity(1.0);
+    });
+}
+
+ProgressWindow::~ProgressWindow() { stopWorker(); }
+
+void ProgressWindow::buildControls()
+{
+    m_status = withId(StatusLine, new QLabel(QStringLiteral("Preparing...")));
+    m_status->setTextFormat(Qt::PlainText);
+    m_bar = withId(ProgressBar, new QProgressBar);
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bytes = withId(ByteCounts, new QLabel(QStringLiteral("0kb")));
+    m_thumbnail = withId(Thumbnail, new QLabel);
+    m_thumbnail->setFixedSize(thumbnailSide, thumbnailSide);
+    m_thumbnail->setAlignment(Qt::AlignCenter);
+    m_thumbnail->hide();
+    m_list = buildItemList();
+    m_autoClose = withId(AutoClose, new QCheckBox(QStringLiteral("Close when finished uploading")));
+    m_autoClose->setChecked(SettingsStore::readSettingNumber(SettingsStore::rootKey(), autoCloseValue, 0) != 0);
+
+    m_minimiseButton = withId(ContinueMinimized, new QPushButton(QStringLiteral("Continue Minimized")));
+    m_minimiseButton->setAutoDefault(false);
+    connect(m_minimiseButton, &QPushButton::clicked, this, &ProgressWindow::startFade);
+    m_cancelButton = withId(CancelButton, new QPushButton(QStringLiteral("Cancel")));
+    m_cancelButton->setAutoDefault(false);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ProgressWindow::cancelOrClose);
+
+    auto* top = new QGridLayout;
+    top->addWidget(m_status, 0, 0);
+    top->addWidget(m_bar, 1, 0);
+    top->addWidget(m_bytes, 2, 0);
+    top->addWidget(m_thumbnail, 0, 1, 3, 1);
+    top->setColumnStretch(0, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_autoClose);
+    buttons->addStretch();
+    buttons->addWidget(m_minimiseButton);
+    buttons->addWidget(m_cancelButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buildFolderLine());
+    layout->addLayout(buttons);
+    resize(520, 360);
+}
+
+QTreeWidget* ProgressWindow::buildItemList()
+{
+    auto* list = withId(ItemList, new QTreeWidget);
+    list->setColumnCount(3);
+    list->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Time"), QStringLiteral("Status") });
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setIconSize(QSize(16, 16));
+    list->header()->setStretchLastSection(false);
+    for (const QString& name : std::as_const(m_names)) {
+        auto* row = new QTreeWidgetItem(list, { name });
+        row->setIcon(NameColumn, rowIcon(Waiting));
+        row->setData(NameColumn, Qt::UserRole, int(Waiting));
+    }
+    // The name column fits the names; the other two start as wide as their headings.
+    for (int column : { NameColumn, TimeColumn, StatusColumn })
+        list->resizeColumnToContents(column);
+    return list;
+}
+
+QLayout* ProgressWindow::buildFolderLine()
+{
+    auto* picture = withId(Picture, new LinkLabel);
+    picture->setPixmap(ProgressWindow::picture(QStringLiteral("folderbadge")));
+    connect(picture, &LinkLabel::clicked, this, &ProgressWindow::openCommunityPage);
+    auto* visit = withId(VisitText, new QLabel(QStringLiteral("To visit this Vistrel folder now")));
+    auto* click = withId(ClickText, new QLabel(QStringLiteral("Click")));
+    m_folderLink = withId(FolderLink, new LinkLabel(m_job.folderName()));
+    m_folderLink->setTextFormat(Qt::PlainText);
+    m_folderLink->setColor(LinkLabel::linkBlue());
+    m_folderLink->setUnderline(true);
+    connect(m_folderLink, &LinkLabel::clicked, this, &ProgressWindow::openFolderPage);
+
+    auto* line = new QHBoxLayout;
+    line->addWidget(picture);
+    line->addWidget(visit);
+    line->addWidget(click);
+    line->addWidget(m_folderLink);
+    line->addStretch();
+    return line;
+}
+
+void ProgressWindow::startWorker(WorkerBody body)
+{
+    if (m_worker.joinable() || !body)
+        return;
+    m_worker = std::thread([this, body = std::move(body)] {
+        try {
+            body(*this);
+        } catch (...) {
+            // Ends below like any worker that stopped without reporting the end.
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { workerEnded(); }, Qt::QueuedConnection);
+        {
+            std::lock_guard lock(m_workerMutex);
+            m_workerEnded = true;
+        }
+        m_workerEndedSignal.notify_all();
+    });
+}
+
+void ProgressWindow::stopWorker()
+{
+    if (!m_worker.joinable())
+        return;
+    if (!m_result)
+        m_job.cancel();
+    std::unique_lock lock(m_workerMutex);
+    while (!m_workerEnded) {
+        lock.unlock();
+        // Nothing delivers reports any more: dropping them releases a worker waiting for an answer.
+        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+        lock.lock();
+        m_workerEndedSignal.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_workerEnded; });
+    }
+    lock.unlock();
+    m_worker.join();
+}
+
+QIcon ProgressWindow::rowIcon(RowState state)
+{
+    static const char* const names[] = { "waiting", "uploading", "uploaded", "failed" };
+    return QIcon(picture(QString::fromLatin1(names[state])));
+}
+
+QPixmap ProgressWindow::picture(const QString& name)
+{
+    registerProgressPictures();
+    return QPixmap(QStringLiteral(":/progress/") + name + QStringLiteral(".png"));
+}
+
+int ProgressWindow::percentage(qint64 bytesSoFar, qint64 totalBytes)
+{
+    if (totalBytes <= 0)
+        return 100;
+    return int(std::clamp<qint64>(bytesSoFar * 100 / totalBytes, 0, 100));
+}
+
+QString ProgressWindow::byteText(qint64 bytesSoFar, qint64 totalBytes)
+{
+    const QString of = AgentStrings::text(AgentStrings::Of);
+    const QString counts = totalBytes > 1023
+        ? QStringLiteral("%1kb %2 %3kb").arg(QString::number(bytesSoFar / 1024), of, QString::number(totalBytes / 1024))
+        : QStringLiteral("%1 bytes %2 %3 bytes").arg(QString::number(bytesSoFar), of, QString::number(totalBytes));
+    return counts + QStringLiteral(" (%1%)").arg(percentage(bytesSoFar, totalBytes));
+}
+
+void ProgressWindow::showThumbnail(int item, int width, int height)
+{
+    QPixmap pixmap;
+    if (item >= 0 && item < m_thumbnailSources.size()) {
+        const ThumbnailSource& source = m_thumbnailSources.at(item);
+        const QString sideFile = source.basePath + QStringLiteral(".qz_thumb");
+        if (!source.basePath.isEmpty() && QFileInfo(sideFile).isFile())
+            pixmap.load(sideFile);
+        else if (!source.isLink && width > 0 && width <= thumbnailSide && height <= thumbnailSide)
+            pixmap.load(source.filePath);
+    }
+    if (pixmap.isNull()) {
+        m_thumbnail->hide();
+        return;
+    }
+    if (pixmap.width() > thumbnailSide || pixmap.height() > thumbnailSide)
+        pixmap = pixmap.scaled(thumbnailSide, thumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_thumbnail->setPixmap(pixmap);
+    m_thumbnail->show();
+}
+
+void ProgressWindow::statusChanged(const QString& text)
+{
+    QMetaObject::invokeMethod(
+        this, [this, text] { applyStatus(text); }, Qt::QueuedConnection);
+}
+
+void ProgressWindow::itemChanged(int item, ItemState state, const QString& timeText, const QString& statusText)
+{
+    QMetaObject::invokeMethod(
+        this, [=, this] { applyItem(item, rowStateOf(state), timeText, statusText); }, Qt::QueuedConnection);
+}
+
+void ProgressWindow::progressChanged(qint64 bytesSoFar, qint64 totalBytes)
+{
+    QMetaObject::invokeMethod(
+        this, [=, this] { applyProgress(bytesSoFar, totalBytes); }, Qt::QueuedConnection);
+}
+
+bool ProgressWindow::askRetry()
+{
+    if (QThread::currentThread() == thread())
+        return askRetryHere();
+    // Stays false when the window goes away before answering.
+    bool retry = false;
+    QMetaObject::invokeMethod(
+        this, [this] { return askRetryHere(); }, Qt::BlockingQueuedConnection, &retry);
+    return retry;
+}
+
+void ProgressWindow::finished(bool allUploaded, bool cancelled, const QString& finalText)
+{
+    QMetaObject::invokeMethod(
+        this, [=, this] { applyFinish(allUploaded, cancelled, finalText); }, Qt::QueuedConnection);
+}
+
+void ProgressWindow::applyStatus(const QString& text)
+{
+    if (!m_cancelled)
+        m_status->setText(text);
+}
+
+void ProgressWindow::applyItem(int item, RowState state, const QString& timeText, const QString& statusText)
+{
+    QTreeWidgetItem* row = m_list->topLevelItem(item);
+    if (!row)
+        return;
+    row->setIcon(NameColumn, rowIcon(state));
+    row->setData(NameColumn, Qt::UserRole, int(state));
+    row->setText(TimeColumn, timeText);
+    row->setText(StatusColumn, statusText);
+    if (!timeText.isEmpty())
+        m_list->resizeColumnToContents(TimeColumn);
+    m_list->resizeColumnToContents(StatusColumn);
+    m_list->scrollToItem(row);
+    if (state == Uploading) {
+        m_currentName = m_names.value(item);
+        showThumbnail(item, 0, 0);
+    }
+}
+
+void ProgressWindow::applyProgress(qint64 bytesSoFar, qint64 totalBytes)
+{
+    // Nothing new is no news, except for a job of empty files, which never gets further than 0.
+    if (m_result || (bytesSoFar == m_bytesSoFar && totalBytes != 0))
+        return;
+    if (!m_progressSeen) {
+        m_progressSeen = true;
+        m_minimiseTimer.start();
+    }
+    m_bytesSoFar = bytesSoFar;
+    const int percent = percentage(bytesSoFar, totalBytes);
+    m_bar->setValue(percent);
+    m_bytes->setText(byteText(bytesSoFar, totalBytes));
+    setWindowTitle(QStringLiteral("%1% %2 - %3")
+                       .arg(QString::number(percent), AgentStrings::text(AgentStrings::UploadedWord), m_currentName));
+}
+
+bool ProgressWindow::askRetryHere()
+{
+    m_minimiseTimer.stop();
+    stopFade();
+    showNormal();
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Upload Error"),
+        AgentStrings::text(AgentStrings::UploadErrorRetry), QMessageBox::Retry | QMessageBox::Cancel, this);
+    question.setDefaultButton(QMessageBox::Retry);
+    return question.exec() == QMessageBox::Retry;
+}
+
+void ProgressWindow::applyFinish(bool allUploaded, bool cancelled, const QString& finalText)
+{
+    if (m_result)
+        return;
+    m_minimiseTimer.stop();
+    stopFade();
+    m_result = allUploaded ? QDialog::Accepted : QDialog::Rejected;
+    m_cancelButton->setText(QStringLiteral("Close"));
+    m_cancelButton->setEnabled(true);
+    m_minimiseButton->hide();
+
+    if (allUploaded && m_autoClose->isChecked()) {
+        storeAutoClose();
+        closeWithResult(QDialog::Accepted);
+        return;
+    }
+    if (!allUploaded && (m_cancelled || cancelled)) {
+        closeWithResult(QDialog::Rejected);
+        return;
+    }
+    if (allUploaded)
+        m_bar->hide();
+    showNormal();
+    if (!m_cancelled)
+        m_status->setText(finalText);
+    setWindowTitle(finalText);
+}
+
+void ProgressWindow::workerEnded()
+{
+    if (!m_result)
+        applyFinish(false, m_job.cancelFlag(), AgentStrings::text(AgentStrings::UploadFailed));
+}
+
+void ProgressWindow::reject() { cancelOrClose(); }
+
+void ProgressWindow::cancelOrClose()
+{
+    if (m_result) {
+        storeAutoClose();
+        closeWithResult(*m_result);
+    } else if (!m_cancelled) {
+        confirmCancel();
+    }
+}
+
+void ProgressWindow::confirmCancel()
+{
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Cancel Upload"),
+        QStringLiteral("Are you sure you would like to cancel this upload?"), QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::No);
+    // The job may have ended while the question was open; then there is nothing left to cancel.
+    if (question.exec() != QMessageBox::Yes || m_result || m_cancelled)
+        return;
+    m_cancelButton->setEnabled(false);
+    m_status->setText(AgentStrings::text(AgentStrings::UploadCanceled));
+    m_cancelled = true;
+    m_job.cancel();
+}
+
+void ProgressWindow::closeWithResult(int result) { QDialog::done(result); }
+
+void ProgressWindow::storeAutoClose()
+{
+    SettingsStore::writeSettingNumber(SettingsStore::rootKey(), autoCloseValue, m_autoClose->isChecked() ? 1 : 0);
+}
+
+void ProgressWindow::startFade()
+{
+    m_minimiseTimer.stop();
+    if (m_fade->state() != QAbstractAnimation::Running)
+        m_fade->start();
+}
+
+void ProgressWindow::stopFade()
+{
+    m_fade->stop();
+    setWindowOpacity(1.0);
+}
+
+void ProgressWindow::openFolderPage()
+{
+    const QString token = m_currentToken ? m_currentToken() : QString();
+    BrowserLauncher::open(AgentSettings::instance().serviceFolderUrl(m_job.folderId(), token));
+    // After the end the page is where the user goes next; the window keeps its result.
+    if (m_result) {
+        storeAutoClose();
+        closeWithResult(*m_result);
+    }
+}
+
+void ProgressWindow::openCommunityPage()
+{
+    const QString token = m_currentToken ? m_currentToken() : QString();
+    BrowserLauncher::open(AgentSettings::instance().socialKinUrl(token));
+}

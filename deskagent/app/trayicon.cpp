@@ -1,0 +1,98 @@
+#include "trayicon.h"
+
+#include "agentstrings.h"
+
+#include <algorithm>
+
+namespace {
+
+QString statusText(TrayIcon::State state)
+{
+    switch (state) {
+    case TrayIcon::SignedIn:
+        return AgentStrings::text(AgentStrings::SignedIn);
+    case TrayIcon::ConnectionError:
+        return AgentStrings::text(AgentStrings::ConnectionError);
+    case TrayIcon::SignedOut:
+    case TrayIcon::NewVersion:
+        break;
+    }
+    return AgentStrings::text(AgentStrings::NotSignedIn);
+}
+
+// " - Uploading N of M (P%)": N is the item on its way, P the share of the bytes sent.
+QString progressText(const SessionState::UploadProgress& progress)
+{
+    if (progress.items <= 0)
+        return {};
+    const int current = std::min(progress.itemsDone + 1, progress.items);
+    const qint64 percent
+        = progress.totalBytes > 0 ? std::clamp<qint64>(progress.sentBytes * 100 / progress.totalBytes, 0, 100) : 0;
+    return QStringLiteral(" - Uploading %1 of %2 (%3%)").arg(current).arg(progress.items).arg(percent);
+}
+
+} // namespace
+
+TrayIcon::TrayIcon(QObject* parent)
+    : QObject(parent)
+    , m_menu(std::make_unique<TrayMenu>())
+{
+    m_icon.setContextMenu(m_menu.get());
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
+}
+
+TrayIcon::~TrayIcon() { m_icon.hide(); }
+
+void TrayIcon::add()
+{
+    show(SignedOut, QString());
+    m_icon.show();
+}
+
+void TrayIcon::remove() { m_icon.hide(); }
+
+void TrayIcon::update(const SessionState& session)
+{
+    const State state = stateOf(session);
+    show(state, tipText(state, session.uploadJobCount(), session.uploadProgress()));
+}
+
+TrayIcon::State TrayIcon::stateOf(const SessionState& session)
+{
+    if (!session.isSignedIn())
+        return SignedOut;
+    if (!session.errorMessage().isEmpty())
+        return ConnectionError;
+    if (!session.versionNotice().version.isEmpty())
+        return NewVersion;
+    return SignedIn;
+}
+
+QString TrayIcon::tipText(State state, int uploadJobs, const SessionState::UploadProgress& progress)
+{
+    const QString tip = state == NewVersion
+        ? AgentStrings::text(AgentStrings::NewVersionAvailable)
+        : AgentStrings::text(AgentStrings::ProductName) + QStringLiteral(" - ") + statusText(state);
+    return uploadJobs > 0 ? tip + progressText(progress) : tip;
+}
+
+QIcon TrayIcon::icon(State state)
+{
+    const QString name = state == SignedIn ? QStringLiteral("signedin")
+        : state == ConnectionError         ? QStringLiteral("error")
+        : state == NewVersion              ? QStringLiteral("newversion")
+                                           : QStringLiteral("signedout");
+    QIcon icon;
+    for (const int size : { 16, 32, 64 })
+        icon.addFile(QStringLiteral(":/agent/%1-%2.png").arg(name).arg(size), QSize(size, size));
+    return icon;
+}
+
+void TrayIcon::show(State state, const QString& tip)
+{
+    if (state != m_state || m_icon.icon().isNull())
+        m_icon.setIcon(icon(state));
+    m_state = state;
+    if (tip != m_icon.toolTip())
+        m_icon.setToolTip(tip);
+}

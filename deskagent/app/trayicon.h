@@ -1,0 +1,48 @@
+#pragma once
+
+#include "sessionstate.h"
+#include "traymenu.h"
+
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+// The agent's icon in the desktop's notification area: its picture and tip follow the session, its
+// menu is built afresh each time it opens. Where the desktop has no notification area the icon is
+// kept all the same, and the agent is reached through its window.
+class TrayIcon : public QObject {
+    Q_OBJECT
+
+public:
+    // Named after the icon resources they show.
+    enum State { NewVersion = 217, SignedIn = 218, SignedOut = 219, ConnectionError = 220 };
+
+    explicit TrayIcon(QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Adds the icon signed out with an empty tip; remove() takes it away again.
+    void add();
+    void remove();
+    bool isAdded() const { return m_icon.isVisible(); }
+
+    // Shows the session's state, with the progress of running uploads in the tip.
+    void update(const SessionState& session);
+    State state() const { return m_state; }
+    QString toolTip() const { return m_icon.toolTip(); }
+    TrayMenu* menu() const { return m_menu.get(); }
+
+    static State stateOf(const SessionState& session);
+    static QString tipText(State state, int uploadJobs, const SessionState::UploadProgress& progress);
+    static QIcon icon(State state);
+
+Q_SIGNALS:
+    void activated(QSystemTrayIcon::ActivationReason reason);
+
+private:
+    void show(State state, const QString& tip);
+
+    std::unique_ptr<TrayMenu> m_menu;
+    QSystemTrayIcon m_icon;
+    State m_state = SignedOut;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "uploadjobtable.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <future>
+#include <memory>
+#include <mutex>
+
+class ProgressWindow;
+class QWidget;
+class SessionState;
+class SlideshowOfferDialog;
+class UploadJob;
+
+// Shows upload jobs on the GUI thread. Its runner is the body of an ended job's thread: it prepares
+// the job, has the job's progress window opened here, and waits until that window is gone; after a
+// fully uploaded job of pictures into a folder with an address it offers the slideshow first.
+// Each window is modal but waits in the GUI thread's own event loop, so jobs running side by side
+// never wait for each other's windows.
+// Destroy it before the session's jobs: it closes what it still shows, which stops those workers,
+// and lets every job thread that still waits for it end.
+class UploadJobPresenter : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UploadJobPresenter(const SessionState& session, QObject* parent = nullptr);
+    ~UploadJobPresenter() override;
+
+    // The body of an ended job's thread. Safe to run after the presenter is gone: the job then ends
+    // without being shown or uploaded.
+    UploadJobTable::JobRunner runner() const;
+
+Q_SIGNALS:
+    void windowOpened(ProgressWindow* window);
+    void slideshowOffered(SlideshowOfferDialog* dialog);
+
+private:
+    // What a job thread needs of the presenter, guarded so that it never posts to one that is gone.
+    struct Link {
+        std::mutex mutex;
+        UploadJobPresenter* presenter = nullptr;
+    };
+    // Fulfilled when the job thread may end.
+    using Release = std::shared_ptr<std::promise<void>>;
+
+    static void runJob(const std::shared_ptr<Link>& link, UploadJob& job);
+    static void release(const Release& done);
+    void present(UploadJob& job, const Release& done);
+    void windowClosed(bool offerSlideshow, const QString& folderId, const Release& done);
+    void offerSlideshow(const QString& folderId, const Release& done);
+    void keep(QWidget* window);
+
+    const SessionState& m_session;
+    std::shared_ptr<Link> m_link;
+    QList<QPointer<QWidget>> m_windows;
+    bool m_closing = false;
+};

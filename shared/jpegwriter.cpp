@@ -1,0 +1,93 @@
+#include "jpegwriter.h"
+#include "dibbitmap.h"
+
+#include <QFile>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Library errors jump back here instead of ending the process.
+struct JumpingErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jumpOnError(j_common_ptr info)
+{
+    auto* manager = reinterpret_cast<JumpingErrorManager*>(info->err);
+    manager->base.format_message(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+// Kept free of objects with destructors between setjmp and longjmp.
+bool compress(FILE* file, const DibBitmap& picture, int quality, uchar* const* rows, char* error)
+{
+    jpeg_compress_struct info;
+    JumpingErrorManager manager;
+    info.err = jpeg_std_error(&manager.base);
+    manager.base.error_exit = jumpOnError;
+    if (setjmp(manager.jump)) {
+        jpeg_destroy_compress(&info);
+        std::snprintf(error, JMSG_LENGTH_MAX, "%s", manager.message);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = JDIMENSION(picture.width);
+    info.image_height = JDIMENSION(picture.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    jpeg_write_scanlines(&info, const_cast<JSAMPARRAY>(rows), JDIMENSION(picture.height));
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+} // namespace
+
+bool JpegWriter::writeJpeg(const DibBitmap* picture, int quality, const QString& path, QString& errorText)
+{
+    errorText.clear();
+    if (!picture || !picture->isValid() || quality < 0 || quality > 100 || path.isEmpty()) {
+        errorText = QStringLiteral("Invalid input data");
+        return false;
+    }
+    if (!DibBitmap::isSupportedBitCount(picture->bitCount)) {
+        errorText = QStringLiteral("Invalid bitmap bit count");
+        return false;
+    }
+
+    const qsizetype rowBytes = qsizetype(picture->width) * 3;
+    std::vector<uchar> pixels(rowBytes * picture->height);
+    std::vector<uchar*> rows(picture->height);
+    for (int y = 0; y < picture->height; ++y) {
+        rows[y] = pixels.data() + rowBytes * y;
+        picture->rgbRow(y, rows[y]);
+    }
+
+    const QByteArray localPath = QFile::encodeName(path);
+    FILE* file = std::fopen(localPath.constData(), "wb");
+    if (!file) {
+        errorText = QStringLiteral("Cannot open %1").arg(path);
+        return false;
+    }
+    char error[JMSG_LENGTH_MAX] = {};
+    const bool compressed = compress(file, *picture, quality, rows.data(), error);
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    if (compressed && flushed && closed)
+        return true;
+    // A half-written picture must not pass for a finished one.
+    std::remove(localPath.constData());
+    errorText = compressed ? QStringLiteral("Cannot write %1").arg(path) : QString::fromLocal8Bit(error);
+    return false;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class DibBitmap;
+
+// Compresses a device-independent bitmap into a baseline JPEG file.
+class JpegWriter {
+public:
+    // Quality 0..100. On failure errorText says why and no file is left at path; success leaves it empty.
+    static bool writeJpeg(const DibBitmap* picture, int quality, const QString& path, QString& errorText);
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QSize>
+
+// The size a picture gets when its longer edge is brought down to a limit; pictures are never enlarged.
+class PictureFit {
+public:
+    // Truncated toward zero, with 1 as the smallest edge.
+    static QSize fit(QSize picture, int maxEdge);
+    // Both edges already within the limit.
+    static bool fits(QSize picture, int maxEdge);
+};

@@ -1,0 +1,368 @@
+// The agent program as the desktop sees it: one per session bus, shown by a second start,
+// registered for activation and log-in, ended by QZ_CloseGateway or by its session going away.
+#include "agentbus.h"
+#include "connectivity.h"
+#include "credentials.h"
+#include "localserviceprocess.h"
+#include "settingshive.h"
+#include "settingsstore.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <X11/Xatom.h>
+
+#include "systemtraystub.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int startTimeoutMs = 15000;
+
+QString agentProgram() { return qEnvironmentVariable("VISTREL_BIN_DIR") + u"/deskagent"_s; }
+
+QDBusConnection bus() { return QDBusConnection::sessionBus(); }
+
+bool nameOwned() { return bus().interface()->isServiceRegistered(AgentBus::serviceName()); }
+
+uint nameOwnerPid() { return bus().interface()->servicePid(AgentBus::serviceName()).value(); }
+
+void sendCloseGateway(const QString& path)
+{
+    bus().send(QDBusMessage::createSignal(path, u"deskagent.Gateway"_s, u"QZ_CloseGateway"_s));
+}
+
+// True when a mapped top-level window of the process carries the agent's caption.
+bool agentWindowShown(qint64 pid)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", True);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", True);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    bool shown = false;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !shown; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        auto property = [&](Atom name, Atom type) {
+            Atom actualType = 0;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            QByteArray value;
+            if (XGetWindowProperty(
+                    display, children[i], name, 0, 1024, False, type, &actualType, &format, &items, &after, &data)
+                    == Success
+                && data) {
+                value = QByteArray(reinterpret_cast<const char*>(data), int(items * (format == 32 ? sizeof(long) : 1)));
+                XFree(data);
+            }
+            return value;
+        };
+        const QByteArray windowPid = property(pidAtom, XA_CARDINAL);
+        const bool ours = windowPid.size() >= int(sizeof(long))
+            && *reinterpret_cast<const long*>(windowPid.constData()) == long(pid);
+        shown = ours && property(nameAtom, utf8) == "Vistrel";
+    }
+    if (children)
+        XFree(children);
+    XCloseDisplay(display);
+    return shown;
+}
+
+// An agent started for a test, ended with it.
+class AgentProcess {
+public:
+    explicit AgentProcess(const QProcessEnvironment& environment, const QStringList& arguments = {})
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(agentProgram(), arguments);
+    }
+    ~AgentProcess()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    QProcess& process() { return m_process; }
+    qint64 pid() const { return m_process.processId(); }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
+// Runs the program to its end: exit code, or -1 when it did not end normally.
+int runAgent(const QProcessEnvironment& environment, const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(agentProgram(), arguments);
+    if (!process.waitForStarted())
+        return -1;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(startTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestAgentProcess : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folders;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_folders.isValid());
+        QVERIFY(QFileInfo(agentProgram()).isExecutable());
+        QVERIFY(bus().isConnected());
+        QVERIFY2(!nameOwned(), "another agent runs on this bus");
+        // The agents of this test keep their settings to themselves.
+        const QString config = m_folders.filePath(u"config"_s);
+        const QString machine = m_folders.filePath(u"machine.conf"_s);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(machine));
+        m_environment.insert(u"XDG_CONFIG_HOME"_s, config);
+        m_environment.insert(u"VISTREL_MACHINE_CONF"_s, machine);
+        m_environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    }
+
+    void cleanup() { QTRY_VERIFY(!nameOwned()); }
+
+    void secondStart_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("tray, -show") << true << u"-show"_s << true;
+        QTest::newRow("tray, plain") << true << QString() << false;
+        QTest::newRow("no tray, -show") << false << u"-show"_s << true;
+        QTest::newRow("no tray, plain") << false << QString() << false;
+    }
+
+    void secondStart()
+    {
+        QFETCH(bool, tray);
+        QFETCH(QString, argument);
+        QFETCH(bool, shown);
+        std::unique_ptr<SystemTrayStub> notificationArea;
+        if (tray) {
+            notificationArea = std::make_unique<SystemTrayStub>();
+            QVERIFY(notificationArea->isOwner());
+        }
+        AgentProcess first(m_environment);
+        QTRY_VERIFY_WITH_TIMEOUT(nameOwned(), startTimeoutMs);
+        QCOMPARE(qint64(nameOwnerPid()), first.pid());
+        if (tray)
+            QTRY_COMPARE(notificationArea->dockRequests().size(), 1);
+        QVERIFY(!agentWindowShown(first.pid()));
+
+        const QStringList arguments = argument.isEmpty() ? QStringList() : QStringList { argument };
+        QCOMPARE(runAgent(m_environment, arguments), 0);
+        QVERIFY(first.isRunning());
+        QCOMPARE(qint64(nameOwnerPid()), first.pid());
+        if (shown) {
+            QTRY_VERIFY(agentWindowShown(first.pid()));
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!agentWindowShown(first.pid()));
+        }
+        if (tray)
+            QCOMPARE(notificationArea->dockRequests().size(), 1); // the second added no icon
+
+        sendCloseGateway(u"/"_s);
+        QVERIFY(first.process().waitForFinished(startTimeoutMs));
+        QCOMPARE(first.process().exitCode(), 0);
+    }
+
+    void welcomePageOpensEvenWhenAnAgentRuns()
+    {
+        // A desktop without a default browser whose opener only writes down what it was given.
+        QTemporaryDir tools;
+        const QString record = tools.filePath(u"opened"_s);
+        const auto tool = [&](const QString& name, const QByteArray& script) {
+            QFile file(tools.filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write("#!/bin/sh\n" + script) > 0
+                && file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        };
+        QVERIFY(tool(u"xdg-settings"_s, "exit 1\n"));
+        QVERIFY(tool(u"xdg-open"_s, "printf '%s\\n' \"$@\" >> '" + QFile::encodeName(record) + "'\n"));
+        QProcessEnvironment environment = m_environment;
+        environment.insert(u"PATH"_s, tools.path());
+
+        AgentProcess first(m_environment);
+        QTRY_VERIFY_WITH_TIMEOUT(nameOwned(), startTimeoutMs);
+        QCOMPARE(runAgent(environment, { u"-welcome"_s }), 0);
+        QTRY_VERIFY(fileText(record).contains("help/page1.jsp"));
+        QCOMPARE(qint64(nameOwnerPid()), first.pid());
+        sendCloseGateway(u"/"_s);
+        QVERIFY(first.process().waitForFinished(startTimeoutMs));
+    }
+
+    void closeGatewayFromAnyPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("root") << u"/"_s;
+        QTest::newRow("any object") << u"/org/example/Tool"_s;
+    }
+
+    void closeGatewayFromAnyPath()
+    {
+        QFETCH(QString, path);
+        AgentProcess agent(m_environment);
+        QTRY_VERIFY_WITH_TIMEOUT(nameOwned(), startTimeoutMs);
+        sendCloseGateway(path);
+        QVERIFY(agent.process().waitForFinished(startTimeoutMs));
+        QCOMPARE(agent.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(agent.process().exitCode(), 0);
+    }
+
+    void endsWithItsSessionBus()
+    {
+        // A bus of its own, so ending it touches nothing else.
+        QProcess daemon;
+        daemon.start(u"dbus-daemon"_s, { u"--session"_s, u"--nofork"_s, u"--print-address"_s });
+        QVERIFY(daemon.waitForStarted());
+        QTRY_VERIFY(daemon.canReadLine());
+        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        QProcessEnvironment environment = m_environment;
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, address);
+        AgentProcess agent(environment);
+        QDBusConnection privateBus = QDBusConnection::connectToBus(address, u"private"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(privateBus.interface()->isServiceRegistered(AgentBus::serviceName()), startTimeoutMs);
+        QDBusConnection::disconnectFromBus(u"private"_s);
+        daemon.terminate();
+        QVERIFY(daemon.waitForFinished());
+        QVERIFY(agent.process().waitForFinished(startTimeoutMs));
+        QCOMPARE(agent.process().exitCode(), 0);
+    }
+
+    void registrationFiles()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment environment = m_environment;
+        environment.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+        environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+        const QString serviceFile = home.filePath(u"data/dbus-1/services/deskagent.PollingClient.service"_s);
+        const QString autostart = home.filePath(u"config/autostart/vistrel.desktop"_s);
+        const QByteArray program = QFileInfo(agentProgram()).canonicalFilePath().toUtf8();
+
+        QCOMPARE(runAgent(environment, { u"/RegServer"_s }), 0);
+        QCOMPARE(fileText(serviceFile), "[D-BUS Service]\nName=deskagent.PollingClient\nExec='" + program + "'\n");
+        QVERIFY(fileText(autostart).contains("\nExec=" + program + '\n'));
+        QVERIFY(!nameOwned());
+
+        QCOMPARE(runAgent(environment, { u"-UnregServer"_s }), 0);
+        QVERIFY(!QFile::exists(serviceFile));
+        QVERIFY(!QFile::exists(autostart));
+    }
+
+    void registeredAgentIsStartedByTheBus()
+    {
+        // Needs the session's own data folder, which the bus reads its activation files from.
+        const QString root = qEnvironmentVariable("VISTREL_TEST_ENV_ROOT");
+        if (root.isEmpty() || !qEnvironmentVariable("XDG_DATA_HOME").startsWith(root))
+            QSKIP("only inside the throw-away test session");
+        QProcessEnvironment environment = m_environment;
+        environment.insert(u"XDG_DATA_HOME"_s, qEnvironmentVariable("XDG_DATA_HOME"));
+        QCOMPARE(runAgent(environment, { u"-RegServer"_s }), 0);
+
+        const QDBusReply<void> started = bus().interface()->startService(AgentBus::serviceName());
+        QVERIFY2(started.isValid(), qPrintable(started.error().message()));
+        QTRY_VERIFY_WITH_TIMEOUT(nameOwned(), startTimeoutMs);
+        const QString exe = QFileInfo(u"/proc/%1/exe"_s.arg(nameOwnerPid())).canonicalFilePath();
+        QCOMPARE(exe, QFileInfo(agentProgram()).canonicalFilePath());
+
+        sendCloseGateway(u"/"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!nameOwned(), startTimeoutMs);
+        QCOMPARE(runAgent(environment, { u"-UnregServer"_s }), 0);
+    }
+
+    void storeCredentials()
+    {
+        QCOMPARE(runAgent(m_environment, { u"--store-credentials"_s, u"ann@example.org"_s }, "pass word\n"), 0);
+        Credentials stored;
+        QVERIFY(stored.load());
+        QCOMPARE(stored.email(), u"ann@example.org"_s);
+        QCOMPARE(stored.password(), u"pass word"_s);
+        QVERIFY(stored.autoLogin());
+        QVERIFY(stored.autoLoginArmed());
+    }
+
+    void storeCredentialsNeedsAPassword()
+    {
+        QFile::remove(SettingsHive::filePath(SettingsHive::Hive::User));
+        QCOMPARE(runAgent(m_environment, { u"--store-credentials"_s, u"ann@example.org"_s }, ""), 2);
+        QVERIFY(SettingsStore::readSettingText(SettingsStore::rootKey(), Credentials::emailValueName()).isEmpty());
+    }
+
+    void storedCredentialsSignTheAgentIn()
+    {
+        if (!Connectivity::isOnline())
+            QSKIP("this computer has no way out, so the agent stays signed out");
+        LocalServiceProcess service;
+        QVERIFY2(service.isRunning(), qPrintable(service.startError()));
+        QVERIFY(service.addUser(u"ann@example.org"_s, u"pass word"_s));
+        SettingsHive machine(SettingsHive::Hive::Machine);
+        const QString addressKey = SettingsStore::rootKey() + u"\\ServiceAddress"_s;
+        QVERIFY(machine.setText(addressKey, QString(), u"127.0.0.1"_s));
+        QVERIFY(machine.setNumber(addressKey, u"Port"_s, quint32(service.port())));
+        QCOMPARE(runAgent(m_environment, { u"--store-credentials"_s, u"ann@example.org"_s }, "pass word\n"), 0);
+
+        // Signing in shows on the bus: NewData when it starts and again when it is done.
+        QSignalSpy newData(this, SIGNAL(newData()));
+        QVERIFY(bus().connect(QString(), u"/PollingClient"_s, u"deskagent.PollingClientFactory"_s, u"NewData"_s, this,
+            SIGNAL(newData())));
+        AgentProcess agent(m_environment);
+        QTRY_VERIFY_WITH_TIMEOUT(newData.size() >= 2, startTimeoutMs);
+        bus().disconnect(
+            QString(), u"/PollingClient"_s, u"deskagent.PollingClientFactory"_s, u"NewData"_s, this, SIGNAL(newData()));
+        sendCloseGateway(u"/"_s);
+        QVERIFY(agent.process().waitForFinished(startTimeoutMs));
+    }
+
+Q_SIGNALS:
+    void newData();
+};
+
+QTEST_MAIN(TestAgentProcess)
+#include "tst_agentprocess.moc"

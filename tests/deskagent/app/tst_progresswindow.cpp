@@ -1,0 +1,554 @@
+#include "agentsettings.h"
+#include "agentstrings.h"
+#include "connectionsettings.h"
+#include "folderrecord.h"
+#include "linklabel.h"
+#include "localserviceprocess.h"
+#include "progresswindow.h"
+#include "serviceclient.h"
+#include "sessionstate.h"
+#include "settingshive.h"
+#include "settingsstore.h"
+#include "slideshowofferdialog.h"
+#include "uploadjob.h"
+#include "uploadjobpresenter.h"
+#include "uploadworker.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+Q_DECLARE_METATYPE(ProgressWindow::RowState)
+Q_DECLARE_METATYPE(UploadObserver::ItemState)
+
+namespace {
+
+const QString ann = QStringLiteral("ann@example.org");
+const QString password = QStringLiteral("s3cret");
+const QString autoCloseValue = QStringLiteral("Upload_AutoClose");
+
+template <typename T> T* control(QWidget& window, int id)
+{
+    const auto children = window.findChildren<T*>();
+    for (T* child : children) {
+        if (child->property("controlId").toInt() == id)
+            return child;
+    }
+    return nullptr;
+}
+
+QString document(const QString& name) { return QStringLiteral("<document n=\"%1\" nm=\"0\" mi=\"0\"/>").arg(name); }
+
+// Calls into the window from a thread of its own, the way the job's worker does.
+void fromWorker(const std::function<void()>& reports)
+{
+    std::thread worker(reports);
+    worker.join();
+}
+
+QMessageBox* openQuestion() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+// Answers the next question box with `answer` as soon as it is open (from inside its own event
+// loop); keeps what it asked and runs `beforeAnswer` while the question is still open.
+struct Answerer {
+    QString caption;
+    QString text;
+    QWidget* owner = nullptr;
+    bool asked = false;
+    std::function<void()> beforeAnswer;
+
+    void answerNext(QMessageBox::StandardButton answer)
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, answer] {
+            QMessageBox* box = openQuestion();
+            if (!box)
+                return;
+            asked = true;
+            caption = box->windowTitle();
+            text = box->text();
+            owner = box->parentWidget();
+            if (beforeAnswer)
+                beforeAnswer();
+            timer->deleteLater();
+            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+        });
+        timer->start();
+    }
+};
+
+}
+
+class TestProgressWindow : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_config;
+    std::unique_ptr<LocalServiceProcess> m_service;
+    SessionState m_session;
+    SessionState m_signedOut;
+    QTemporaryDir m_sources;
+
+    std::unique_ptr<UploadJob> makeJob(const QStringList& names) const
+    {
+        auto job = std::make_unique<UploadJob>(QStringLiteral("no-such-folder"), m_signedOut);
+        for (const QString& name : names)
+            job->addItem(QStringLiteral("/nowhere/") + name, QString(), document(name), false);
+        return job;
+    }
+
+    static std::unique_ptr<ProgressWindow> showWindow(UploadJob& job)
+    {
+        auto window = std::make_unique<ProgressWindow>(job, [] { return QStringLiteral("token"); });
+        window->show();
+        return window;
+    }
+
+    static QTreeWidgetItem* row(ProgressWindow& window, int index)
+    {
+        return control<QTreeWidget>(window, ProgressWindow::ItemList)->topLevelItem(index);
+    }
+
+    static QString statusLine(ProgressWindow& window)
+    {
+        return control<QLabel>(window, ProgressWindow::StatusLine)->text();
+    }
+
+    static QPushButton* cancelButton(ProgressWindow& window)
+    {
+        return control<QPushButton>(window, ProgressWindow::CancelButton);
+    }
+
+    static bool sameIcon(const QIcon& a, const QIcon& b) { return a.pixmap(16).toImage() == b.pixmap(16).toImage(); }
+
+    static void storeAutoClose(quint32 value)
+    {
+        QVERIFY(SettingsStore::writeSettingNumber(SettingsStore::rootKey(), autoCloseValue, value));
+    }
+
+    static quint32 storedAutoClose()
+    {
+        return SettingsStore::readSettingNumber(SettingsStore::rootKey(), autoCloseValue, 99);
+    }
+
+    QString writeSource(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(m_sources.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return file.fileName();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        QVERIFY(m_sources.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.filePath(QStringLiteral("config"))));
+        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(m_config.filePath(QStringLiteral("machine.conf"))));
+        qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(m_config.filePath(QStringLiteral("classes.conf"))));
+
+        // The agent's settings point at the local service before anything reads them.
+        m_service = std::make_unique<LocalServiceProcess>();
+        QVERIFY2(m_service->isRunning(), qPrintable(m_service->startError()));
+        SettingsHive machine(SettingsHive::Hive::Machine);
+        const QString serviceKey = SettingsStore::rootKey() + QStringLiteral("\\ServiceAddress");
+        QVERIFY(machine.setText(serviceKey, QString(), QStringLiteral("127.0.0.1")));
+        QVERIFY(machine.setNumber(serviceKey, QStringLiteral("Port"), quint32(m_service->port())));
+        QCOMPARE(AgentSettings::instance().serviceBaseAddress(), m_service->baseAddress());
+    }
+
+    void init() { QFile::remove(SettingsHive::filePath(SettingsHive::Hive::User)); }
+
+    void startsWithOneWaitingRowPerItem()
+    {
+        const auto job = makeJob({ QStringLiteral("a.txt"), QStringLiteral("b.txt") });
+        const auto window = showWindow(*job);
+        QCOMPARE(control<QTreeWidget>(*window, ProgressWindow::ItemList)->topLevelItemCount(), 2);
+        QCOMPARE(row(*window, 1)->text(ProgressWindow::NameColumn), QStringLiteral("b.txt"));
+        QVERIFY(sameIcon(row(*window, 1)->icon(0), ProgressWindow::rowIcon(ProgressWindow::Waiting)));
+        QCOMPARE(statusLine(*window), QStringLiteral("Preparing..."));
+        QCOMPARE(control<LinkLabel>(*window, ProgressWindow::FolderLink)->text(), QStringLiteral("Folder"));
+        QVERIFY(!control<QCheckBox>(*window, ProgressWindow::AutoClose)->isChecked());
+    }
+
+    void rowsFollowTheWorker_data()
+    {
+        QTest::addColumn<UploadObserver::ItemState>("state");
+        QTest::addColumn<QString>("timeText");
+        QTest::addColumn<QString>("statusText");
+        QTest::addColumn<ProgressWindow::RowState>("rowState");
+        using S = UploadObserver::ItemState;
+        QTest::newRow("uploading") << S::Uploading << QString() << QStringLiteral("Uploading")
+                                   << ProgressWindow::Uploading;
+        QTest::newRow("half a second") << S::Uploaded << UploadWorker::durationText(500)
+                                       << QStringLiteral("Uploaded Successfully") << ProgressWindow::Uploaded;
+        QTest::newRow("45 seconds") << S::Uploaded << UploadWorker::durationText(45000)
+                                    << QStringLiteral("Uploaded Successfully") << ProgressWindow::Uploaded;
+        QTest::newRow("two hours") << S::Uploaded << UploadWorker::durationText(2 * 3600000 + 5000)
+                                   << QStringLiteral("Uploaded Successfully") << ProgressWindow::Uploaded;
+        QTest::newRow("failed") << S::Failed << QString() << QStringLiteral("The folder is full")
+                                << ProgressWindow::Failed;
+    }
+
+    void rowsFollowTheWorker()
+    {
+        QFETCH(UploadObserver::ItemState, state);
+        QFETCH(QString, timeText);
+        QFETCH(QString, statusText);
+        QFETCH(ProgressWindow::RowState, rowState);
+        const auto job = makeJob({ QStringLiteral("a.txt"), QStringLiteral("b.txt") });
+        const auto window = showWindow(*job);
+        fromWorker([&] { window->itemChanged(1, state, timeText, statusText); });
+        QTRY_COMPARE(row(*window, 1)->data(0, Qt::UserRole).toInt(), int(rowState));
+        QVERIFY(sameIcon(row(*window, 1)->icon(0), ProgressWindow::rowIcon(rowState)));
+        QVERIFY(!sameIcon(row(*window, 1)->icon(0), ProgressWindow::rowIcon(ProgressWindow::Waiting)));
+        QCOMPARE(row(*window, 1)->text(ProgressWindow::TimeColumn), timeText);
+        QCOMPARE(row(*window, 1)->text(ProgressWindow::StatusColumn), statusText);
+        QCOMPARE(row(*window, 0)->data(0, Qt::UserRole).toInt(), int(ProgressWindow::Waiting));
+    }
+
+    void durationTextsReadAsTheUserSeesThem_data()
+    {
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half a second") << qint64(500) << QStringLiteral("0.5 Seconds");
+        QTest::newRow("45 seconds") << qint64(45000) << QStringLiteral("45 Seconds");
+        QTest::newRow("two hours") << qint64(2 * 3600000 + 5000) << QStringLiteral("Above 2 Hour(s)");
+    }
+
+    void durationTextsReadAsTheUserSeesThem()
+    {
+        QFETCH(qint64, milliseconds);
+        QFETCH(QString, text);
+        const auto job = makeJob({ QStringLiteral("a.txt") });
+        const auto window = showWindow(*job);
+        fromWorker([&] {
+            window->itemChanged(0, UploadObserver::ItemState::Uploaded, UploadWorker::durationText(milliseconds),
+                QStringLiteral("Uploaded Successfully"));
+        });
+        QTRY_COMPARE(row(*window, 0)->text(ProgressWindow::TimeColumn), text);
+    }
+
+    void byteCountsAndTitle_data()
+    {
+        QTest::addColumn<qint64>("bytesSoFar");
+        QTest::addColumn<qint64>("totalBytes");
+        QTest::addColumn<QString>("byteText");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("below a kilobyte")
+            << qint64(250) << qint64(1000) << QStringLiteral("250 bytes of 1000 bytes (25%)") << 25;
+        QTest::newRow("kilobytes") << qint64(1024) << qint64(2048) << QStringLiteral("1kb of 2kb (50%)") << 50;
+        QTest::newRow("truncated") << qint64(3333) << qint64(10000) << QStringLiteral("3kb of 9kb (33%)") << 33;
+        QTest::newRow("only empty files")
+            << qint64(0) << qint64(0) << QStringLiteral("0 bytes of 0 bytes (100%)") << 100;
+        QTest::newRow("beyond 32 bits") << qint64(4000000000) << qint64(5000000000)
+                                        << QStringLiteral("3906250kb of 4882812kb (80%)") << 80;
+    }
+
+    void byteCountsAndTitle()
+    {
+        QFETCH(qint64, bytesSoFar);
+        QFETCH(qint64, totalBytes);
+        QFETCH(QString, byteText);
+        QFETCH(int, percent);
+        const auto job = makeJob({ QStringLiteral("a.txt"), QStringLiteral("Trip notes.htm") });
+        const auto window = showWindow(*job);
+        fromWorker([&] {
+            window->itemChanged(1, UploadObserver::ItemState::Uploading, QString(), QStringLiteral("Uploading"));
+            window->progressChanged(bytesSoFar, totalBytes);
+        });
+        QTRY_COMPARE(control<QLabel>(*window, ProgressWindow::ByteCounts)->text(), byteText);
+        QCOMPARE(control<QProgressBar>(*window, ProgressWindow::ProgressBar)->value(), percent);
+        QCOMPARE(window->windowTitle(), QStringLiteral("%1% Uploaded - Trip notes.htm").arg(percent));
+    }
+
+    void statusLineFollowsTheWorker()
+    {
+        const auto job = makeJob({ QStringLiteral("a.txt") });
+        const auto window = showWindow(*job);
+        fromWorker([&] { window->statusChanged(QStringLiteral("Queing a.txt")); });
+        QTRY_COMPARE(statusLine(*window), QStringLiteral("Queing a.txt"));
+    }
+
+    // Stored, all uploaded, tick before closing, closes at once, result, stored afterwards.
+    void endOfTheJob_data()
+    {
+        QTest::addColumn<quint32>("storedBefore");
+        QTest::addColumn<bool>("allUploaded");
+        QTest::addColumn<bool>("tickBeforeClose");
+        QTest::addColumn<bool>("closesAtOnce");
+        QTest::addColumn<QString>("finalText");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<quint32>("storedAfter");
+        const QString allDone = QStringLiteral("All 2 files were uploaded successfully");
+        const QString oneFailed = QStringLiteral("1 file(s) were uploaded successfully. 1 failed");
+        QTest::newRow("ticked, all uploaded") << 1u << true << true << true << allDone << int(QDialog::Accepted) << 1u;
+        QTest::newRow("ticked, one failed")
+            << 1u << false << true << false << oneFailed << int(QDialog::Rejected) << 1u;
+        QTest::newRow("unticked, all uploaded")
+            << 0u << true << false << false << allDone << int(QDialog::Accepted) << 0u;
+        QTest::newRow("ticked by the user at the end")
+            << 0u << true << true << false << allDone << int(QDialog::Accepted) << 1u;
+        QTest::newRow("unticked, one failed")
+            << 0u << false << false << false << oneFailed << int(QDialog::Rejected) << 0u;
+    }
+
+    void endOfTheJob()
+    {
+        QFETCH(quint32, storedBefore);
+        QFETCH(bool, allUploaded);
+        QFETCH(bool, tickBeforeClose);
+        QFETCH(bool, closesAtOnce);
+        QFETCH(QString, finalText);
+        QFETCH(int, result);
+        QFETCH(quint32, storedAfter);
+        storeAutoClose(storedBefore);
+        const auto job = makeJob({ QStringLiteral("a.txt"), QStringLiteral("b.txt") });
+        const auto window = showWindow(*job);
+        QSignalSpy closed(window.get(), &QDialog::finished);
+        QCOMPARE(control<QCheckBox>(*window, ProgressWindow::AutoClose)->isChecked(), storedBefore != 0);
+        fromWorker([&] { window->finished(allUploaded, false, finalText); });
+        QTRY_VERIFY(window->isFinished());
+        if (closesAtOnce) {
+            QCOMPARE(closed.count(), 1);
+        } else {
+            QCOMPARE(closed.count(), 0);
+            QVERIFY(window->isVisible());
+            QCOMPARE(statusLine(*window), finalText);
+            QCOMPARE(window->windowTitle(), finalText);
+            QCOMPARE(cancelButton(*window)->text(), QStringLiteral("Close"));
+            QVERIFY(!control<QPushButton>(*window, ProgressWindow::ContinueMinimized)->isVisible());
+            QCOMPARE(control<QProgressBar>(*window, ProgressWindow::ProgressBar)->isVisible(), !allUploaded);
+            control<QCheckBox>(*window, ProgressWindow::AutoClose)->setChecked(tickBeforeClose);
+            QTest::mouseClick(cancelButton(*window), Qt::LeftButton);
+            QCOMPARE(closed.count(), 1);
+        }
+        QCOMPARE(closed.first().first().toInt(), result);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(storedAutoClose(), storedAfter);
+    }
+
+    void cancelAsksFirst_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("button, no") << false << QMessageBox::No;
+        QTest::newRow("button, yes") << false << QMessageBox::Yes;
+        QTest::newRow("close box, no") << true << QMessageBox::No;
+        QTest::newRow("close box, yes") << true << QMessageBox::Yes;
+    }
+
+    void cancelAsksFirst()
+    {
+        QFETCH(bool, closeBox);
+        QFETCH(QMessageBox::StandardButton, answer);
+        const bool yes = answer == QMessageBox::Yes;
+        const auto job = makeJob({ QStringLiteral("a.txt"), QStringLiteral("b.txt") });
+        const auto window = showWindow(*job);
+        QSignalSpy closed(window.get(), &QDialog::finished);
+        fromWorker([&] { window->statusChanged(QStringLiteral("Uploading a.txt")); });
+        QTRY_COMPARE(statusLine(*window), QStringLiteral("Uploading a.txt"));
+
+        Answerer answerer;
+        answerer.answerNext(answer);
+        if (closeBox)
+            window->close();
+        else
+            QTest::mouseClick(cancelButton(*window), Qt::LeftButton);
+        QVERIFY(answerer.asked);
+        QCOMPARE(answerer.caption, QStringLiteral("Cancel Upload"));
+        QCOMPARE(answerer.text, QStringLiteral("Are you sure you would like to cancel this upload?"));
+        QVERIFY(window->isVisible());
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(job->cancelFlag().load(), yes);
+        QCOMPARE(cancelButton(*window)->isEnabled(), !yes);
+        QCOMPARE(statusLine(*window), yes ? QStringLiteral("Upload Canceled") : QStringLiteral("Uploading a.txt"));
+
+        // What the worker still says does not replace the cancel notice; its end closes the window at once.
+        fromWorker([&] {
+            window->statusChanged(QStringLiteral("Starting Upload"));
+            window->itemChanged(0, UploadObserver::ItemState::Failed, QString(), QStringLiteral("Upload Failed"));
+            window->itemChanged(1, UploadObserver::ItemState::Failed, QString(), QStringLiteral("Upload Failed"));
+            window->finished(
+                false, job->cancelFlag(), QStringLiteral("0 file(s) were uploaded successfully. 2 failed"));
+        });
+        QTRY_VERIFY(window->isFinished());
+        QCOMPARE(closed.count(), yes ? 1 : 0);
+        if (yes)
+            QCOMPARE(closed.first().first().toInt(), int(QDialog::Rejected));
+        else
+            QCOMPARE(statusLine(*window), QStringLiteral("0 file(s) were uploaded successfully. 2 failed"));
+    }
+
+    void retryQuestionHoldsTheWorker_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("retry") << QMessageBox::Retry;
+        QTest::newRow("cancel") << QMessageBox::Cancel;
+    }
+
+    void retryQuestionHoldsTheWorker()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        const auto job = makeJob({ QStringLiteral("a.txt") });
+        const auto window = showWindow(*job);
+        std::atomic<bool> answered = false;
+        bool answeredWhileAsking = true;
+        bool retry = false;
+        Answerer answerer;
+        answerer.beforeAnswer = [&] { answeredWhileAsking = answered; };
+        answerer.answerNext(answer);
+        std::thread worker([&] {
+            retry = window->askRetry();
+            answered = true;
+        });
+        QTRY_VERIFY(answered);
+        worker.join();
+        QVERIFY(answerer.asked);
+        QVERIFY(!answeredWhileAsking);
+        QCOMPARE(answerer.caption, QStringLiteral("Upload Error"));
+        QCOMPARE(answerer.text, AgentStrings::text(AgentStrings::UploadErrorRetry));
+        QCOMPARE(answerer.owner, window.get());
+        QCOMPARE(retry, answer == QMessageBox::Retry);
+    }
+
+    // A worker that stops without reporting the end must not leave the window waiting for it.
+    void workerThatStopsSilentlyEndsTheJob()
+    {
+        const auto job = makeJob({ QStringLiteral("a.txt") });
+        const auto window = showWindow(*job);
+        window->startWorker([](UploadObserver& observer) {
+            observer.itemChanged(0, UploadObserver::ItemState::Uploading, QString(), QStringLiteral("Uploading"));
+        });
+        QTRY_VERIFY(window->isFinished());
+        QVERIFY(window->isVisible());
+        QCOMPARE(statusLine(*window), QStringLiteral("Upload Failed"));
+        QCOMPARE(cancelButton(*window)->text(), QStringLiteral("Close"));
+        QVERIFY(cancelButton(*window)->isEnabled());
+    }
+
+    // Closing the window under a worker that waits for an answer: the worker is let go with "Cancel"
+    // and the job is cancelled before the window is gone.
+    void windowGoingAwayLetsTheWorkerGo()
+    {
+        const auto job = makeJob({ QStringLiteral("a.txt") });
+        auto window = std::make_unique<ProgressWindow>(*job, [] { return QString(); });
+        std::atomic<bool> asking = false;
+        std::atomic<int> answer = -1;
+        window->startWorker([&](UploadObserver& observer) {
+            asking = true;
+            answer = observer.askRetry() ? 1 : 0;
+        });
+        while (!asking)
+            std::this_thread::yield();
+        window.reset(); // without delivering the question
+        QCOMPARE(answer.load(), 0);
+        QVERIFY(job->cancelFlag());
+    }
+
+    void continueMinimizedSlipsAway()
+    {
+        const auto job = makeJob({ QStringLiteral("a.txt") });
+        const auto window = showWindow(*job);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTest::mouseClick(control<QPushButton>(*window, ProgressWindow::ContinueMinimized), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 10000);
+        QCOMPARE(window->windowOpacity(), 1.0);
+        // The end brings it back.
+        fromWorker([&] { window->finished(false, false, QStringLiteral("Upload Failed - a.txt")); });
+        QTRY_VERIFY(!window->isMinimized());
+    }
+
+    void uploadsThroughThePresenter()
+    {
+        QVERIFY(m_service->addUser(ann, password));
+        const ConnectionSettings connection = ConnectionSettings::fromAgentSettings(AgentSettings::instance());
+        ServiceClient signIn(connection, [] { return QString(); });
+        QVERIFY2(signIn.login(ann, password, {}, {}), qPrintable(signIn.lastError()));
+        m_session.applyRefresh(signIn);
+        QVERIFY(m_session.isSignedIn());
+        ServiceClient creator(connection, [this] { return m_session.token(); });
+        FolderRecord folder;
+        folder.name = QStringLiteral("Trip");
+        folder.webAddress = QStringLiteral("trip-pictures");
+        QVERIFY2(creator.createNewFolder(folder), qPrintable(creator.lastError()));
+        m_session.addFolder(folder);
+
+        UploadJob job(folder.uuid, m_session);
+        job.addItem(writeSource(QStringLiteral("beach.png"), QByteArray(3000, 'p')), QString(),
+            document(QStringLiteral("beach.png")), false);
+        job.addItem(
+            writeSource(QStringLiteral("notes.txt"), "notes"), QString(), document(QStringLiteral("notes.txt")), false);
+
+        UploadJobPresenter presenter(m_session);
+        QSignalSpy opened(&presenter, &UploadJobPresenter::windowOpened);
+        QSignalSpy offered(&presenter, &UploadJobPresenter::slideshowOffered);
+        QVERIFY(job.start(presenter.runner()));
+        QTRY_COMPARE(opened.count(), 1);
+        auto* window = opened.first().first().value<ProgressWindow*>();
+        QCOMPARE(control<LinkLabel>(*window, ProgressWindow::FolderLink)->text(), QStringLiteral("Trip"));
+        const QString finalText = QStringLiteral("All 2 files were uploaded successfully");
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine(*window), finalText, 30000);
+        QCOMPARE(window->windowTitle(), finalText);
+        QCOMPARE(row(*window, 0)->data(0, Qt::UserRole).toInt(), int(ProgressWindow::Uploaded));
+        QCOMPARE(row(*window, 1)->data(0, Qt::UserRole).toInt(), int(ProgressWindow::Uploaded));
+        QVERIFY(window->isModal());
+        QVERIFY(!job.waitEnded(0));
+
+        QTest::mouseClick(cancelButton(*window), Qt::LeftButton);
+        QTRY_COMPARE(offered.count(), 1);
+        auto* offer = offered.first().first().value<SlideshowOfferDialog*>();
+        QCOMPARE(offer->windowTitle(), QStringLiteral("Create Slideshow"));
+        QCOMPARE(control<QLabel>(*offer, SlideshowOfferDialog::Question)->text(),
+            QStringLiteral("Create a slideshow from the images you just uploaded?"));
+        QVERIFY(!job.waitEnded(0));
+        QTest::mouseClick(control<QPushButton>(*offer, SlideshowOfferDialog::NoButton), Qt::LeftButton);
+        QTRY_VERIFY(job.waitEnded(0));
+        QCOMPARE(job.sentBytes(), qint64(3005));
+    }
+
+    // A job thread never outlives the presenter by waiting for it: one not shown yet ends unshown,
+    // one whose window is open ends once that window and its worker are gone.
+    void jobEndsWithThePresenter_data()
+    {
+        QTest::addColumn<bool>("windowOpen");
+        QTest::newRow("before its window opened") << false;
+        QTest::newRow("while its window is open") << true;
+    }
+
+    void jobEndsWithThePresenter()
+    {
+        QFETCH(bool, windowOpen);
+        const auto job = makeJob({ QStringLiteral("a.txt") });
+        {
+            UploadJobPresenter presenter(m_signedOut);
+            QSignalSpy opened(&presenter, &UploadJobPresenter::windowOpened);
+            QVERIFY(job->start(presenter.runner()));
+            if (windowOpen)
+                QTRY_COMPARE(opened.count(), 1);
+        }
+        QTRY_VERIFY(job->waitEnded(0));
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QVERIFY(std::none_of(windows.cbegin(), windows.cend(),
+            [](QWidget* widget) { return qobject_cast<ProgressWindow*>(widget) != nullptr; }));
+    }
+};
+
+QTEST_MAIN(TestProgressWindow)
+#include "tst_progresswindow.moc"
