@@ -18,6 +18,7 @@
 #include "traymenu.h"
 #include "welcomepage.h"
 
+#include "findcontrol.h"
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
 #include <QTest>
 #include <QUrlQuery>
 
@@ -68,16 +70,6 @@ std::shared_ptr<FakeUpload::Control> addUpload(SessionState& session)
     auto control = std::make_shared<FakeUpload::Control>();
     session.addUploadJob(std::make_unique<FakeUpload>(control));
     return control;
-}
-
-template <typename T> T* control(QWidget* window, int id)
-{
-    const auto children = window->findChildren<T*>();
-    for (T* child : children) {
-        if (child->property("controlId").toInt() == id)
-            return child;
-    }
-    return nullptr;
 }
 
 bool ageFile(const QString& path, int minutes)

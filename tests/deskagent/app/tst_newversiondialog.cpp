@@ -1,5 +1,6 @@
 #include "newversiondialog.h"
 
+#include "findcontrol.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -7,19 +8,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+
 #include <QTest>
 
 namespace {
-
-template <typename T> T* control(QWidget& dialog, int id)
-{
-    const auto children = dialog.findChildren<T*>();
-    for (T* child : children) {
-        if (child->property("controlId").toInt() == id)
-            return child;
-    }
-    return nullptr;
-}
 
 VersionNotice notice(const QString& address)
 {

@@ -14,6 +14,7 @@
 #include "uploadjobpresenter.h"
 #include "uploadworker.h"
 
+#include "findcontrol.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -40,16 +42,6 @@ namespace {
 const QString ann = QStringLiteral("ann@example.org");
 const QString password = QStringLiteral("s3cret");
 const QString autoCloseValue = QStringLiteral("Upload_AutoClose");
-
-template <typename T> T* control(QWidget& window, int id)
-{
-    const auto children = window.findChildren<T*>();
-    for (T* child : children) {
-        if (child->property("controlId").toInt() == id)
-            return child;
-    }
-    return nullptr;
-}
 
 QString document(const QString& name) { return QStringLiteral("<document n=\"%1\" nm=\"0\" mi=\"0\"/>").arg(name); }
 

@@ -6,12 +6,14 @@
 #include "settingsstore.h"
 #include "signindialog.h"
 
+#include "findcontrol.h"
 #include <QCheckBox>
 #include <QFile>
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
 #include <QTest>
 
 namespace {
@@ -40,16 +42,6 @@ public:
 private:
     QHash<QString, QByteArray> m_secrets;
 };
-
-template <typename T> T* control(QWidget& dialog, int id)
-{
-    const auto children = dialog.findChildren<T*>();
-    for (T* child : children) {
-        if (child->property("controlId").toInt() == id)
-            return child;
-    }
-    return nullptr;
-}
 
 const QString ann = QStringLiteral("ann@example.org");
 const QString wrongPassword = AgentStrings::text(AgentStrings::WrongEmailOrPassword);

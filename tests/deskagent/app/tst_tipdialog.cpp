@@ -3,26 +3,18 @@
 #include "settingsstore.h"
 #include "tipdialog.h"
 
+#include "findcontrol.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+
 #include <QTest>
 #include <QTimer>
 
 namespace {
-
-template <typename T> T* control(QWidget& dialog, int id)
-{
-    const auto children = dialog.findChildren<T*>();
-    for (T* child : children) {
-        if (child->property("controlId").toInt() == id)
-            return child;
-    }
-    return nullptr;
-}
 
 // What one showTip call put on the screen, if anything.
 struct Shown {
