@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -192,8 +193,13 @@ private Q_SLOTS:
         AgentProcess first(m_environment);
         QTRY_VERIFY_WITH_TIMEOUT(nameOwned(), startTimeoutMs);
         QCOMPARE(qint64(nameOwnerPid()), first.pid());
+        // Qt may ask again to be docked while nothing embeds the icon: count icons, not requests.
+        const auto dockedIcons = [&] {
+            const auto requests = notificationArea->dockRequests();
+            return QSet<unsigned long>(requests.cbegin(), requests.cend()).size();
+        };
         if (tray)
-            QTRY_COMPARE(notificationArea->dockRequests().size(), 1);
+            QTRY_COMPARE(dockedIcons(), 1);
         QVERIFY(!agentWindowShown(first.pid()));
 
         const QStringList arguments = argument.isEmpty() ? QStringList() : QStringList { argument };
@@ -207,7 +213,7 @@ private Q_SLOTS:
             QVERIFY(!agentWindowShown(first.pid()));
         }
         if (tray)
-            QCOMPARE(notificationArea->dockRequests().size(), 1); // the second added no icon
+            QCOMPARE(dockedIcons(), 1); // the second added no icon
 
         sendCloseGateway(u"/"_s);
         QVERIFY(first.process().waitForFinished(startTimeoutMs));
