@@ -7,11 +7,13 @@ packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config clang-format
     # libraries
-    qt6-base-dev libcurl4-openssl-dev zlib1g-dev libsodium-dev
+    qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev zlib1g-dev libsodium-dev
     libsqlite3-dev libcpp-httplib-dev libx11-dev libxss-dev libxcb1-dev qtkeychain-qt6-dev
     libjpeg62-turbo-dev
     # loaded by the keyring client at run time
     libsecret-1-0
+    # the folder upload script, a client of the agent's bus interface
+    python3 python3-dbus
     # test environment
     dbus xdg-user-dirs xdg-utils curl gnome-keyring xvfb qt6-qpa-plugins
     # benchmarks

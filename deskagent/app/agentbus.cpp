@@ -43,12 +43,6 @@ bool AgentBus::askOwnerToShow()
     return m_connection.call(call, QDBus::Block, showTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
-void AgentBus::sendNewData()
-{
-    m_connection.send(QDBusMessage::createSignal(
-        QStringLiteral("/PollingClient"), QStringLiteral("deskagent.PollingClientFactory"), QStringLiteral("NewData")));
-}
-
 void AgentBus::Show() { Q_EMIT showRequested(); }
 
 void AgentBus::onCloseGateway() { Q_EMIT closeRequested(); }

@@ -4,9 +4,8 @@
 #include <QObject>
 
 // The agent on the session bus. The agent that owns the well-known name is the one that runs; a
-// second start finds it taken and asks the owner, through /Agent, to show itself. The agent tells
-// other programs about session changes with NewData and leaves when any program of the user sends
-// QZ_CloseGateway.
+// second start finds it taken and asks the owner, through /Agent, to show itself. The agent leaves
+// when any program of the user sends QZ_CloseGateway.
 class AgentBus : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "deskagent.Agent")
@@ -23,9 +22,6 @@ public:
     bool claim();
     // Asks the agent holding the name to show its window; true when it answered.
     bool askOwnerToShow();
-
-    // Tells every listener that the session changed.
-    void sendNewData();
 
 public Q_SLOTS:
     // Called by a second start with "-show".

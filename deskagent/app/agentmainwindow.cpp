@@ -205,6 +205,8 @@ void AgentMainWindow::requestExit()
         m_exitQuestion->raise();
         return;
     }
+    // Jobs that ended since the last heartbeat are not "still uploading".
+    m_session.reapUploadJobs();
     if (m_session.uploadJobCount() == 0) {
         exitNow();
         return;
@@ -324,8 +326,8 @@ bool AgentMainWindow::event(QEvent* event)
         onMessageClick();
         return true;
     case AgentMessage::WM_APP_GRABJOB:
-        // Grab jobs are run (and freed) by the upload window, which comes with them; until then the
-        // message carries nothing this window may touch.
+        // The upload window that runs a grab job is not part of this agent yet: the job is freed
+        // with its message.
         return true;
     default:
         return QWidget::event(event);

@@ -1,4 +1,5 @@
 // deskagent: the Vistrel agent in the notification area, one per desktop session.
+#include "agentautomation.h"
 #include "agentbus.h"
 #include "agentcommandline.h"
 #include "agentmainwindow.h"
@@ -66,6 +67,11 @@ int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
     SessionState session;
     Credentials credentials;
     AgentMainWindow window(session, credentials);
+    AgentAutomation automation(session, &window);
+    if (!automation.exportObjects()) {
+        QTextStream(stderr) << "deskagent: the automation objects could not be put on the session bus\n";
+        return 1;
+    }
     if (!bus.claim()) {
         // Another agent runs on this desktop: at most bring its window forward.
         if (commandLine.showWindow())
@@ -73,14 +79,21 @@ int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
         return 0;
     }
 
-    QObject::connect(&window, &AgentMainWindow::newData, &bus, &AgentBus::sendNewData);
-    QObject::connect(&window, &AgentMainWindow::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&window, &AgentMainWindow::newData, &automation.factory(), &PollingClientFactory::NewData);
+    // An exit asked for while start-up still waits for the keyring (in a loop of its own) must not be
+    // lost: QApplication::exec() forgets a quit that came before it.
+    bool quitRequested = false;
+    const auto quit = [&quitRequested] {
+        quitRequested = true;
+        QCoreApplication::quit();
+    };
+    QObject::connect(&window, &AgentMainWindow::quitRequested, &app, quit, Qt::QueuedConnection);
     QObject::connect(&bus, &AgentBus::showRequested, &window, &AgentMainWindow::showAndRaise);
     QObject::connect(&bus, &AgentBus::closeRequested, &window, &AgentMainWindow::requestExit);
-    QObject::connect(&bus, &AgentBus::busLost, &app, &QCoreApplication::quit);
+    QObject::connect(&bus, &AgentBus::busLost, &app, quit);
     window.initialise(commandLine.showWindow());
 
-    const int result = QApplication::exec();
+    const int result = quitRequested ? 0 : QApplication::exec();
     window.signOut(true);
     return result;
 }

@@ -31,6 +31,8 @@ QString AgentStrings::text(int id)
         { NewVersionAvailable, QStringLiteral("New version available for download") },
         { ProductName, QStringLiteral("Vistrel") },
         { WrongEmailOrPassword, QStringLiteral("Wrong e-mail address or password. Please try again.") },
+        { NoteText, QStringLiteral("Write your note here...") },
+        { MyNote, QStringLiteral("My Note") },
     };
     return table.value(id);
 }

@@ -27,6 +27,8 @@ public:
         UploadedSuccessfully = 122,
         AllFilesUploaded = 123,
         WrongEmailOrPassword = 129,
+        NoteText = 130,
+        MyNote = 131,
         UploadErrorRetry = 132,
     };
 

@@ -2,6 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QUrl>
+
+#include <httplib.h>
 
 namespace {
 
@@ -21,6 +24,24 @@ QString LocalServiceProcess::programPath()
     const QString folder = qEnvironmentVariableIsEmpty("VISTREL_BIN_DIR") ? QStringLiteral(VISTREL_BUILD_BIN_DIR)
                                                                           : qEnvironmentVariable("VISTREL_BIN_DIR");
     return folder + QStringLiteral("/localservice");
+}
+
+QMap<QString, QByteArray> LocalServiceProcess::folderFiles(const QString& folderId, const QString& token) const
+{
+    httplib::Client client("127.0.0.1", m_port);
+    const auto get = [&client](const QString& path) {
+        const auto reply = client.Get(path.toStdString());
+        return reply && reply->status == 200 ? QByteArray::fromStdString(reply->body) : QByteArray();
+    };
+    const QString page = QString::fromUtf8(get(QStringLiteral("/webfolder/%1/?token=%2").arg(folderId, token)));
+    QMap<QString, QByteArray> files;
+    static const QRegularExpression link(QStringLiteral("href=\"/files/(\\d+)/([^\"?]+)"));
+    for (const auto& match : link.globalMatch(page)) {
+        const QString destination = QUrl::fromPercentEncoding(match.captured(2).toUtf8());
+        files[destination]
+            = get(QStringLiteral("/files/%1/%2?token=%3").arg(match.captured(1), match.captured(2), token));
+    }
+    return files;
 }
 
 QString LocalServiceProcess::baseAddress() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }

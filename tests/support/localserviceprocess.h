@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,9 @@ public:
     QString dataDir() const { return m_dataDir.path(); }
 
     bool addUser(const QString& email, const QString& password);
+    // Every stored file of the folder's visible documents, by destination name, fetched as a visitor
+    // with the token would.
+    QMap<QString, QByteArray> folderFiles(const QString& folderId, const QString& token) const;
     // Runs the program once more on the same data folder (an admin command); true on exit code 0.
     // `input` goes to its standard input; its output is kept in lastAdminOutput().
     bool runAdmin(const QStringList& args, const QByteArray& input = {});

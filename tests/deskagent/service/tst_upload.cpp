@@ -11,10 +11,8 @@
 #include <QDir>
 #include <QMutex>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 #include <httplib.h>
 #include <thread>
@@ -114,20 +112,7 @@ private:
         return reply ? reply->body : std::string();
     }
 
-    // Every stored file of the folder's visible documents, by destination name, fetched as a visitor would.
-    QMap<QString, QByteArray> storedFiles() const
-    {
-        const QString page = QString::fromStdString(
-            http("GET", QStringLiteral("/webfolder/%1/?token=%2").arg(m_folder, m_session.token())));
-        QMap<QString, QByteArray> files;
-        static const QRegularExpression link(QStringLiteral("href=\"/files/(\\d+)/([^\"?]+)"));
-        for (const auto& match : link.globalMatch(page)) {
-            const QString destination = QUrl::fromPercentEncoding(match.captured(2).toUtf8());
-            files[destination] = QByteArray::fromStdString(http("GET",
-                QStringLiteral("/files/%1/%2?token=%3").arg(match.captured(1), match.captured(2), m_session.token())));
-        }
-        return files;
-    }
+    QMap<QString, QByteArray> storedFiles() const { return m_service.folderFiles(m_folder, m_session.token()); }
 
     QString write(const QString& name, const QByteArray& bytes) const
     {

@@ -1,0 +1,25 @@
+#include "agentautomation.h"
+
+#include "browserlauncher.h"
+#include "uploadenvironment.h"
+
+namespace {
+
+ServiceClient agentClient(const SessionState& session)
+{
+    const UploadEnvironment environment = UploadEnvironment::forAgent(session);
+    return ServiceClient(environment.connection, environment.currentToken);
+}
+
+} // namespace
+
+AgentAutomation::AgentAutomation(SessionState& session, QObject* mainWindow, const QDBusConnection& bus)
+    : m_presenter(session)
+    , m_uploads(
+          session, [&session] { return agentClient(session); }, m_presenter.runner())
+    , m_grabs(session, mainWindow)
+    , m_services { session, m_uploads, m_grabs, mainWindow, [&session] { return agentClient(session); },
+        [](const QString& address) { return BrowserLauncher::open(address); } }
+    , m_factory(m_services, bus)
+{
+}

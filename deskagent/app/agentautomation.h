@@ -1,0 +1,32 @@
+#pragma once
+
+#include "grabrequests.h"
+#include "pollingclient.h"
+#include "pollingclientfactory.h"
+#include "uploadjobpresenter.h"
+#include "uploadjobtable.h"
+
+#include <QDBusConnection>
+
+class SessionState;
+
+// What other programs reach on the bus: the factory and its instances, and the upload and grab
+// jobs they share. Made before the agent claims its bus name, so that a client that started the
+// agent by calling it finds everything in place.
+class AgentAutomation {
+public:
+    AgentAutomation(
+        SessionState& session, QObject* mainWindow, const QDBusConnection& bus = QDBusConnection::sessionBus());
+
+    bool exportObjects() { return m_factory.exportObject(); }
+    PollingClientFactory& factory() { return m_factory; }
+    UploadJobPresenter& presenter() { return m_presenter; }
+    void setPageOpener(std::function<bool(const QString&)> opener) { m_services.openPage = std::move(opener); }
+
+private:
+    UploadJobPresenter m_presenter;
+    UploadJobTable m_uploads;
+    GrabRequests m_grabs;
+    PollingClient::Services m_services;
+    PollingClientFactory m_factory;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "serviceclient.h"
+
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class BusCallerCheck;
+class GrabRequests;
+class SessionState;
+class UploadJobTable;
+
+// One automation instance of the agent, as another program sees it on the bus. Its methods carry
+// the interface's names and answer 0 (done) or 1 (failed, see LastErrorMessage); flags go out as -1
+// or 0 and come in as true only when they are -1. Every instance shares the agent's one session,
+// upload jobs and grab jobs; it owns nothing but its own error text.
+class PollingClient : public QObject, protected QDBusContext {
+    Q_OBJECT
+
+public:
+    static constexpr int S_OK = 0;
+    static constexpr int S_FALSE = 1;
+
+    // What every instance shares.
+    struct Services {
+        SessionState& session;
+        UploadJobTable& uploads;
+        GrabRequests& grabs;
+        QObject* mainWindow; // receives the posted sign-in requests
+        std::function<ServiceClient()> makeClient;
+        std::function<bool(const QString& address)> openPage;
+        BusCallerCheck* callers = nullptr; // null: every caller is trusted
+    };
+
+    PollingClient(Services& services, const QString& owner, QObject* parent = nullptr);
+
+    // The bus connection that made the instance; empty when made in this process.
+    QString owner() const { return m_owner; }
+
+    int MessageText(QString& text);
+    int IsLoggedIn(int& loggedIn);
+    int Login(int useAutoLogin);
+    int Logout();
+    int GetFolders(QString& foldersXml);
+    int CreateServiceFolder(const QString& folderXml, QString& newFolderXml);
+    int UploadFile(int uploadId, const QString& filePath, const QString& thumbnailBasePath, const QString& documentXml,
+        int isLink);
+    int SetMembers(const QString& folderUuid, const QString& membersXml);
+    int GetMembers(const QString& folderUuid, QString& membersXml);
+    int LastErrorMessage(QString& text);
+    int ServiceURL(QString& address);
+    int MessageURL(QString& address);
+    int GetFolder(const QString& folderUuid, QString& folderXml);
+    int Ping();
+    int ServiceBaseURL(QString& address);
+    int UploadStart(const QString& folderUuid, int& uploadId);
+    int UploadEnd(int uploadId);
+    int ServiceFolderURL(const QString& folderUuid, QString& address);
+    int ResetMessage();
+    int GrabFiles();
+    int GrabPhotos();
+    int GrabFile(const QString& url, const QString& sourceUrl, const QString& documentName);
+    int GrabNote();
+    int GrabWebAddress(const QString& url, const QString& documentName, int isLink);
+    int GotoFolder(const QString& folderUuid, const QString& extraParams);
+    int GrabStart(int& grabId);
+    int GrabEnd(int grabId);
+    int GrabURL(int grabId, const QString& url, const QString& name, const QString& description,
+        const QString& sourceUrl, int isLink);
+    int GrabCancel(int grabId);
+    int GrabHTMLMorsel(
+        const QString& url, const QString& sourceUrl, const QString& documentName, int width, int height);
+    int CachePath(QString& path);
+    int GrabScreenCapture(const QString& shapeType);
+    int GrabVideos();
+    int PopularTags(QString& tags);
+    int TagsURL(const QString& tags, QString& address);
+    int GrabVoice();
+    int GrabVideo();
+    int SocialKinURL(QString& address);
+    int GetKin(QString& kinXml);
+
+    void Release();
+
+Q_SIGNALS:
+    void released(PollingClient* client);
+
+private:
+    // False, with an error sent back, for a caller of another user.
+    bool admitted();
+    // The grabs that need the agent's pickers and tools are not offered by this agent yet.
+    int notAvailable();
+    static bool isTrue(int flag) { return flag == -1; }
+    static int flag(bool value) { return value ? -1 : 0; }
+
+    Services& m_services;
+    QString m_owner;
+    QString m_lastError;
+};

@@ -1,0 +1,317 @@
+// The agent as other programs reach it on the session bus: started on first use through its
+// activation file, one instance per client, the shared session, bad input, and an upload driven by
+// a client written with another D-Bus library.
+#include "agentconnection.h"
+#include "connectivity.h"
+#include "localserviceprocess.h"
+#include "settingshive.h"
+#include "settingsstore.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int startTimeoutMs = 20000;
+const QString agentName = u"deskagent.PollingClient"_s;
+const QString instanceInterface = u"deskagent.IPollingClient"_s;
+const QString ann = u"ann@example.org"_s;
+const QString password = u"pass word"_s;
+const QString notice = u"Maintenance tonight"_s;
+
+QString binFolder() { return qEnvironmentVariable("VISTREL_BIN_DIR"); }
+
+QDBusConnection bus() { return QDBusConnection::sessionBus(); }
+
+bool agentRuns() { return bus().interface()->isServiceRegistered(agentName); }
+
+QDBusMessage callOn(const QDBusConnection& connection, const QString& path, const QString& member,
+    const QVariantList& arguments = {}, const QString& interface = instanceInterface)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(agentName, path, interface, member);
+    call.setArguments(arguments);
+    return connection.call(call, QDBus::Block, 60000);
+}
+
+QString createInstance(const QDBusConnection& connection)
+{
+    const QDBusMessage reply
+        = callOn(connection, u"/PollingClient"_s, u"CreateInstance"_s, {}, u"deskagent.PollingClientFactory"_s);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).value<QDBusObjectPath>().path()
+                                                      : QString();
+}
+
+// 0 or 1 from the agent, -1 for a call that failed outright.
+int resultOf(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1;
+}
+
+int runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+    const QByteArray& input = {}, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(output ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
+class TestAgentAutomation : public QObject {
+    Q_OBJECT
+
+    LocalServiceProcess m_service;
+    QTemporaryDir m_folders;
+    const QProcessEnvironment m_sessionEnvironment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment m_environment = m_sessionEnvironment;
+
+    int runAgent(const QStringList& arguments, const QByteArray& input = {})
+    {
+        return runProgram(binFolder() + u"/deskagent"_s, arguments, m_environment, input);
+    }
+
+    static QStringList activationVariables()
+    {
+        return { u"XDG_CONFIG_HOME"_s, u"VISTREL_MACHINE_CONF"_s, u"DISPLAY"_s, u"QT_QPA_PLATFORM"_s };
+    }
+
+    // The bus starts the agent with its own environment: point it at this test's settings (and back).
+    static bool setActivationEnvironment(const QProcessEnvironment& environment)
+    {
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        QMap<QString, QString> variables;
+        for (const QString& name : activationVariables())
+            variables.insert(name, environment.value(name));
+        QDBusMessage update = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+            u"org.freedesktop.DBus"_s, u"UpdateActivationEnvironment"_s);
+        update << QVariant::fromValue(variables);
+        return bus().call(update).type() == QDBusMessage::ReplyMessage;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString root = qEnvironmentVariable("VISTREL_TEST_ENV_ROOT");
+        if (root.isEmpty() || !qEnvironmentVariable("XDG_DATA_HOME").startsWith(root))
+            QSKIP("needs the throw-away test session, whose bus reads activation files from its data folder");
+        if (!Connectivity::isOnline())
+            QSKIP("this computer has no way out, so the agent stays signed out");
+        QVERIFY2(!agentRuns(), "another agent runs on this bus");
+        QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));
+        QVERIFY(m_service.addUser(ann, password));
+        QVERIFY(m_service.runAdmin({ u"--set-notice"_s, ann, notice, QString() }));
+
+        // Settings of this test only, for it and for the agent the bus starts.
+        const QString config = m_folders.filePath(u"config"_s);
+        const QString machineFile = m_folders.filePath(u"machine.conf"_s);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(machineFile));
+        m_environment.insert(u"XDG_CONFIG_HOME"_s, config);
+        m_environment.insert(u"VISTREL_MACHINE_CONF"_s, machineFile);
+        m_environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        SettingsHive machine(SettingsHive::Hive::Machine);
+        const QString addressKey = SettingsStore::rootKey() + u"\\ServiceAddress"_s;
+        QVERIFY(machine.setText(addressKey, QString(), u"127.0.0.1"_s));
+        QVERIFY(machine.setNumber(addressKey, u"Port"_s, quint32(m_service.port())));
+        // The progress window goes away by itself once everything is uploaded.
+        QVERIFY(SettingsStore::writeSettingNumber(SettingsStore::rootKey(), u"Upload_AutoClose"_s, 1));
+        QCOMPARE(runAgent({ u"--store-credentials"_s, ann }, password.toUtf8() + '\n'), 0);
+        QVERIFY(setActivationEnvironment(m_environment));
+        QCOMPARE(runAgent({ u"/RegServer"_s }), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        if (agentRuns()) {
+            bus().send(QDBusMessage::createSignal(u"/"_s, u"deskagent.Gateway"_s, u"QZ_CloseGateway"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(!agentRuns(), startTimeoutMs);
+        }
+        runAgent({ u"/UnregServer"_s });
+        setActivationEnvironment(m_sessionEnvironment);
+    }
+
+    void firstUseStartsTheAgent()
+    {
+        AgentConnection connection;
+        QVERIFY(connection.create());
+        QVERIFY(agentRuns());
+        const uint pid = bus().interface()->servicePid(agentName).value();
+        QCOMPARE(QFileInfo(u"/proc/%1/exe"_s.arg(pid)).canonicalFilePath(),
+            QFileInfo(binFolder() + u"/deskagent"_s).canonicalFilePath());
+        QVERIFY(connection.ping());
+    }
+
+    void instancesShareOneSession()
+    {
+        AgentConnection first;
+        AgentConnection second;
+        QTRY_VERIFY_WITH_TIMEOUT(first.isLoggedIn(), startTimeoutMs);
+        const QString path = createInstance(bus());
+        QCOMPARE(callOn(bus(), path, u"IsLoggedIn"_s).arguments(), QVariantList({ 0, -1 }));
+
+        QString firstText;
+        QString secondText;
+        QVERIFY(first.messageText(firstText));
+        QVERIFY(second.messageText(secondText));
+        QCOMPARE(firstText, notice);
+        QCOMPARE(secondText, notice);
+
+        QString members;
+        QVERIFY(!first.getMembers(u"no-such-folder"_s, members));
+        QVERIFY(!first.lastError().isEmpty());
+        QString secondError = u"untouched"_s;
+        QVERIFY(second.lastErrorMessage(secondError));
+        QCOMPARE(secondError, QString());
+        QCOMPARE(callOn(bus(), path, u"Release"_s, {}, u"deskagent.PollingClientInstance"_s).type(),
+            QDBusMessage::ReplyMessage);
+    }
+
+    void instanceEndsWithItsClient_data()
+    {
+        QTest::addColumn<bool>("released");
+        QTest::newRow("released") << true;
+        QTest::newRow("client left the bus") << false;
+    }
+
+    void instanceEndsWithItsClient()
+    {
+        QFETCH(bool, released);
+        const QString name = u"client-%1"_s.arg(released);
+        QString path;
+        {
+            QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            path = createInstance(client);
+            QVERIFY(!path.isEmpty());
+            QCOMPARE(resultOf(callOn(client, path, u"Ping"_s)), 0);
+            if (released)
+                callOn(client, path, u"Release"_s, {}, u"deskagent.PollingClientInstance"_s);
+        }
+        QDBusConnection::disconnectFromBus(name);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            callOn(bus(), path, u"Ping"_s).errorName(), u"org.freedesktop.DBus.Error.UnknownObject"_s, 5000);
+    }
+
+    void badInputIsRefused_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QVariantList>("arguments");
+        const QString huge(20 * 1024 * 1024, u'x');
+        QTest::newRow("broken folder text") << u"CreateServiceFolder"_s << QVariantList { u"<f n='"_s };
+        QTest::newRow("huge folder text") << u"CreateServiceFolder"_s << QVariantList { u"<f n='"_s + huge + u"'/>"_s };
+        QTest::newRow("broken members text") << u"SetMembers"_s << QVariantList { u"x"_s, u"<Members><m"_s };
+        QTest::newRow("unknown upload job")
+            << u"UploadFile"_s << QVariantList { 987654, u"/etc/hostname"_s, QString(), QString(), 0 };
+        QTest::newRow("unknown upload end") << u"UploadEnd"_s << QVariantList { -5 };
+        QTest::newRow("unknown grab job")
+            << u"GrabURL"_s << QVariantList { 987654, u"/etc/hostname"_s, u"n"_s, QString(), QString(), 0 };
+        QTest::newRow("grab end of 0") << u"GrabEnd"_s << QVariantList { 0 };
+        QTest::newRow("wrong argument types") << u"Login"_s << QVariantList { u"yes"_s };
+        QTest::newRow("missing arguments") << u"GrabFile"_s << QVariantList {};
+    }
+
+    void badInputIsRefused()
+    {
+        QFETCH(QString, member);
+        QFETCH(QVariantList, arguments);
+        const QString path = createInstance(bus());
+        QVERIFY(!path.isEmpty());
+        QVERIFY(resultOf(callOn(bus(), path, member, arguments)) != 0);
+        QCOMPARE(resultOf(callOn(bus(), path, u"Ping"_s)), 0);
+        QString found = u"untouched"_s;
+        AgentConnection connection;
+        QVERIFY(connection.getFolder(QString(8 * 1024 * 1024, u'y'), found));
+        QCOMPARE(found, QString());
+        callOn(bus(), path, u"Release"_s, {}, u"deskagent.PollingClientInstance"_s);
+    }
+
+    void anotherLibraryUploadsAFolder()
+    {
+        QTemporaryDir source;
+        QVERIFY(source.isValid());
+        QMap<QString, QByteArray> files {
+            { u"notes.txt"_s, "plain text\n" },
+            { u"Été à Lisbonne.txt"_s, "accents in the name" },
+            { u"noise.bin"_s, QByteArray(300 * 1024, Qt::Uninitialized) },
+        };
+        QRandomGenerator generator(7);
+        for (char& byte : files[u"noise.bin"_s])
+            byte = char(generator.bounded(256));
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QFile file(source.filePath(it.key()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(it.value()), it.value().size());
+        }
+
+        QByteArray output;
+        const QString script = qEnvironmentVariable("VISTREL_SOURCE_DIR") + u"/scripts/upload-folder.py"_s;
+        QCOMPARE(
+            runProgram(u"/usr/bin/python3"_s,
+                { script, u"--name"_s, u"Holiday"_s, u"--wait"_s, u"60"_s, source.path() }, m_environment, {}, &output),
+            0);
+        const QString address = QString::fromUtf8(output).trimmed();
+        QVERIFY2(!address.contains(u"token"_s, Qt::CaseInsensitive), qPrintable(address));
+        const QRegularExpressionMatch folder = QRegularExpression(u"/webfolder/([^/?]+)"_s).match(address);
+        QVERIFY2(folder.hasMatch(), qPrintable(address));
+
+        AgentConnection connection;
+        QString page;
+        QVERIFY(connection.serviceFolderUrl(folder.captured(1), page));
+        const QString token = QUrlQuery(QUrl(page)).queryItemValue(u"token"_s);
+        // The service stores each file under a fresh name; the bytes must be the same.
+        QList<QByteArray> stored = m_service.folderFiles(folder.captured(1), token).values();
+        QList<QByteArray> sent = files.values();
+        std::sort(stored.begin(), stored.end());
+        std::sort(sent.begin(), sent.end());
+        QCOMPARE(stored, sent);
+    }
+
+    // Last: it ends the agent.
+    void brokenCallsKeepTheReasonAndPingReconnects()
+    {
+        AgentConnection connection;
+        QString members;
+        QVERIFY(!connection.getMembers(u"no-such-folder"_s, members));
+        const QString reason = connection.lastError();
+        QVERIFY(!reason.isEmpty());
+        const uint firstAgent = bus().interface()->servicePid(agentName).value();
+
+        bus().send(QDBusMessage::createSignal(u"/"_s, u"deskagent.Gateway"_s, u"QZ_CloseGateway"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!agentRuns(), startTimeoutMs);
+        // The call starts a new agent, which has never heard of this instance.
+        QVERIFY(!connection.getMembers(u"no-such-folder"_s, members));
+        QCOMPARE(connection.lastError(), reason);
+        QVERIFY(connection.ping());
+        QVERIFY(bus().interface()->servicePid(agentName).value() != firstAgent);
+        QString text;
+        QVERIFY(connection.lastErrorMessage(text));
+        QCOMPARE(text, QString());
+    }
+};
+
+QTEST_MAIN(TestAgentAutomation)
+#include "tst_agentautomation.moc"

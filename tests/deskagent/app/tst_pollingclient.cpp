@@ -1,0 +1,380 @@
+// One automation instance in this process, against the local service: what each member does with
+// the shared session, the upload and grab jobs, and the messages it leaves for the main window.
+#include "agentmessage.h"
+#include "agentsettings.h"
+#include "folderrecord.h"
+#include "grabjobmessage.h"
+#include "grabrequests.h"
+#include "localserviceprocess.h"
+#include "pollingclient.h"
+#include "sessionstate.h"
+#include "settingshive.h"
+#include "settingsstore.h"
+#include "uploadjob.h"
+#include "uploadjobtable.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ann = u"ann@example.org"_s;
+const QString password = u"pass word"_s;
+
+// Stands in for the main window: keeps what was posted to it.
+class MessageRecorder : public QObject {
+public:
+    struct Message {
+        int id;
+        qintptr wParam;
+        qintptr lParam;
+    };
+    QList<Message> messages;
+    QList<GrabJob> grabJobs;
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() < QEvent::Type(AgentMessage::WM_APP_MESSAGECLICK)
+            || event->type() > QEvent::Type(AgentMessage::WM_APP_GRABJOB))
+            return QObject::event(event);
+        auto* message = static_cast<AgentMessage*>(event);
+        messages.append({ message->id(), message->wParam(), message->lParam() });
+        if (message->id() == AgentMessage::WM_APP_GRABJOB)
+            grabJobs.append(*static_cast<GrabJobMessage*>(message)->takeJob());
+        return true;
+    }
+    void clear()
+    {
+        QCoreApplication::sendPostedEvents(this);
+        messages.clear();
+        grabJobs.clear();
+    }
+};
+
+} // namespace
+
+class TestPollingClient : public QObject {
+    Q_OBJECT
+
+    LocalServiceProcess m_service;
+    QTemporaryDir m_files;
+    SessionState m_session;
+    MessageRecorder m_window;
+    int m_clientsMade = 0;
+    QStringList m_openedPages;
+    int m_jobsRun = 0;
+    std::unique_ptr<UploadJobTable> m_uploads;
+    std::unique_ptr<GrabRequests> m_grabs;
+    std::unique_ptr<PollingClient::Services> m_services;
+
+    ConnectionSettings connection() const { return { m_service.baseAddress() + u"services/WebCratesWS"_s, {}, {} }; }
+
+    ServiceClient makeClient()
+    {
+        ++m_clientsMade;
+        return ServiceClient(connection(), [this] { return m_session.token(); });
+    }
+
+    void signIn()
+    {
+        ServiceClient client(connection(), [] { return QString(); });
+        QVERIFY(client.login(ann, password, {}, {}));
+        m_session.applyRefresh(client);
+        QVERIFY(m_session.isSignedIn());
+    }
+
+    QString createFolder(PollingClient& client, const QString& name)
+    {
+        FolderRecord folder;
+        folder.name = name;
+        QString created;
+        if (client.CreateServiceFolder(folder.toText(), created) != PollingClient::S_OK || !folder.fromText(created))
+            return QString();
+        return folder.uuid;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(m_files.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
+    }
+
+    static QString text(PollingClient& client, int (PollingClient::*member)(QString&))
+    {
+        QString value;
+        return (client.*member)(value) == PollingClient::S_OK ? value : u"(failed)"_s;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));
+        QVERIFY(m_service.addUser(ann, password));
+        // The service addresses the members hand out are built from the agent's settings.
+        SettingsHive machine(SettingsHive::Hive::Machine);
+        const QString addressKey = SettingsStore::rootKey() + u"\\ServiceAddress"_s;
+        QVERIFY(machine.setText(addressKey, QString(), u"127.0.0.1"_s));
+        QVERIFY(machine.setNumber(addressKey, u"Port"_s, quint32(m_service.port())));
+
+        m_uploads = std::make_unique<UploadJobTable>(
+            m_session, [this] { return makeClient(); }, [this](UploadJob&) { ++m_jobsRun; });
+        m_grabs = std::make_unique<GrabRequests>(m_session, &m_window);
+        m_services.reset(
+            new PollingClient::Services { m_session, *m_uploads, *m_grabs, &m_window, [this] { return makeClient(); },
+                [this](const QString& address) {
+                    m_openedPages.append(address);
+                    return true;
+                } });
+    }
+
+    void init()
+    {
+        signIn();
+        m_window.clear();
+    }
+
+    void signInRequests_data()
+    {
+        QTest::addColumn<int>("useAutoLogin");
+        QTest::addColumn<int>("expectedAuto");
+        QTest::newRow("-1 is true") << -1 << 1;
+        QTest::newRow("1 is not") << 1 << 0;
+        QTest::newRow("0") << 0 << 0;
+    }
+
+    void signInRequests()
+    {
+        QFETCH(int, useAutoLogin);
+        QFETCH(int, expectedAuto);
+        PollingClient client(*m_services, QString());
+        QCOMPARE(client.Login(useAutoLogin), PollingClient::S_OK);
+        QCOMPARE(client.Logout(), PollingClient::S_OK);
+        QCoreApplication::sendPostedEvents(&m_window);
+        QCOMPARE(m_window.messages.size(), 2);
+        QCOMPARE(m_window.messages[0].id, int(AgentMessage::WM_APP_SIGNINREQUEST));
+        QCOMPARE(m_window.messages[0].wParam, qintptr(expectedAuto));
+        QCOMPARE(m_window.messages[0].lParam, qintptr(1));
+        QCOMPARE(m_window.messages[1].wParam, qintptr(0));
+        QCOMPARE(m_window.messages[1].lParam, qintptr(0));
+    }
+
+    void signedInIsMinusOne()
+    {
+        PollingClient client(*m_services, QString());
+        int loggedIn = 7;
+        QCOMPARE(client.IsLoggedIn(loggedIn), PollingClient::S_OK);
+        QCOMPARE(loggedIn, -1);
+        m_session.signOutClear();
+        QCOMPARE(client.IsLoggedIn(loggedIn), PollingClient::S_OK);
+        QCOMPARE(loggedIn, 0);
+    }
+
+    void newFolderJoinsTheSession()
+    {
+        PollingClient client(*m_services, QString());
+        const QString uuid = createFolder(client, u"Trip to Lisbon"_s);
+        QVERIFY(!uuid.isEmpty());
+        QVERIFY(text(client, &PollingClient::GetFolders).contains(uuid));
+
+        QString found;
+        QCOMPARE(client.GetFolder(uuid.toUpper(), found), PollingClient::S_OK);
+        FolderRecord folder;
+        QVERIFY(folder.fromText(found));
+        QCOMPARE(folder.uuid, uuid);
+        QCOMPARE(folder.name, u"Trip to Lisbon"_s);
+
+        QString none = u"untouched"_s;
+        QCOMPARE(client.GetFolder(u"no-such-folder"_s, none), PollingClient::S_OK);
+        QCOMPARE(none, u"untouched"_s);
+    }
+
+    void refusedTextsReachNoService_data()
+    {
+        QTest::addColumn<QString>("folderText");
+        QTest::addColumn<QString>("membersText");
+        const QString folder = u"<f n=\"Trip\"/>"_s;
+        const QString members = u"<?xml version='1.0'?><Members><m e=\"bo@example.org\"/></Members>"_s;
+        QTest::newRow("each other's texts") << members << folder;
+        QTest::newRow("a list around the record")
+            << u"<folders><f n=\"Inner\"/></folders>"_s << u"<x>"_s + members + u"</x>"_s;
+        QTest::newRow("not XML") << u"<f n=\"open"_s << u"<Members><m"_s;
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("entities") << u"<!DOCTYPE f [<!ENTITY x \"y\">]><f n=\"&x;\"/>"_s
+                                  << u"<!DOCTYPE Members [<!ENTITY x \"y\">]><Members/>"_s;
+    }
+
+    void refusedTextsReachNoService()
+    {
+        QFETCH(QString, folderText);
+        QFETCH(QString, membersText);
+        PollingClient client(*m_services, QString());
+        const int clientsBefore = m_clientsMade;
+        QString created = u"untouched"_s;
+        QCOMPARE(client.CreateServiceFolder(folderText, created), PollingClient::S_FALSE);
+        QCOMPARE(created, u"untouched"_s);
+        QCOMPARE(client.SetMembers(u"any"_s, membersText), PollingClient::S_FALSE);
+        QCOMPARE(m_clientsMade, clientsBefore);
+        QCOMPARE(text(client, &PollingClient::LastErrorMessage), QString());
+    }
+
+    void membersRoundTrip()
+    {
+        PollingClient client(*m_services, QString());
+        const QString uuid = createFolder(client, u"Shared"_s);
+        QVERIFY(!uuid.isEmpty());
+        const QString members = u"<Members><m e=\"bo@example.org\"/><m e=\"cy@example.org\"/></Members>"_s;
+        QCOMPARE(client.SetMembers(uuid, members), PollingClient::S_OK);
+        FolderRecord folder;
+        QVERIFY(m_session.findFolder(uuid, folder));
+        QCOMPARE(folder.memberCount, 2);
+        QString stored;
+        QCOMPARE(client.GetMembers(uuid, stored), PollingClient::S_OK);
+        QVERIFY(stored.contains(u"bo@example.org"_s));
+        QVERIFY(stored.contains(u"cy@example.org"_s));
+    }
+
+    void eachInstanceKeepsItsOwnError()
+    {
+        PollingClient failing(*m_services, QString());
+        PollingClient other(*m_services, QString());
+        QString members;
+        QCOMPARE(failing.GetMembers(u"no-such-folder"_s, members), PollingClient::S_FALSE);
+        const QString reason = text(failing, &PollingClient::LastErrorMessage);
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(text(other, &PollingClient::LastErrorMessage), QString());
+        QCOMPARE(text(other, &PollingClient::MessageText), text(failing, &PollingClient::MessageText));
+
+        // A started upload leaves the older reason in place; a new service call clears it.
+        const QString uuid = createFolder(other, u"Uploads"_s);
+        int uploadId = 0;
+        QCOMPARE(failing.UploadStart(uuid, uploadId), PollingClient::S_OK);
+        QCOMPARE(failing.UploadFile(uploadId, writeFile(u"a.txt"_s, "a"), {}, u"<document n=\"a.txt\"/>"_s, 0),
+            PollingClient::S_OK);
+        QCOMPARE(failing.GetMembers(u"no-such-folder"_s, members), PollingClient::S_FALSE);
+        QCOMPARE(failing.UploadEnd(uploadId), PollingClient::S_OK);
+        QCOMPARE(text(failing, &PollingClient::LastErrorMessage), reason);
+        QTRY_COMPARE(m_jobsRun, 1);
+        QVERIFY(!createFolder(failing, u"Cleared"_s).isEmpty());
+        QCOMPARE(text(failing, &PollingClient::LastErrorMessage), QString());
+    }
+
+    void unknownJobHandlesAreRefused()
+    {
+        PollingClient client(*m_services, QString());
+        QCOMPARE(client.UploadFile(424242, u"/etc/hostname"_s, {}, {}, 0), PollingClient::S_FALSE);
+        QCOMPARE(client.UploadEnd(424242), PollingClient::S_FALSE);
+        QCOMPARE(client.GrabURL(424242, u"/etc/hostname"_s, u"n"_s, {}, {}, 0), PollingClient::S_FALSE);
+        QCOMPARE(client.GrabEnd(424242), PollingClient::S_FALSE);
+        QCOMPARE(client.GrabCancel(424242), PollingClient::S_FALSE);
+        QCOMPARE(client.GrabEnd(0), PollingClient::S_FALSE);
+        QCOMPARE(client.GrabCancel(0), PollingClient::S_OK);
+        QCoreApplication::sendPostedEvents(&m_window);
+        QVERIFY(m_window.messages.isEmpty());
+    }
+
+    void folderPages_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("no extras") << QString() << QString();
+        QTest::newRow("extras") << u"view=slides"_s << u"&view=slides"_s;
+    }
+
+    void folderPages()
+    {
+        QFETCH(QString, extra);
+        QFETCH(QString, suffix);
+        PollingClient client(*m_services, QString());
+        QString page;
+        QCOMPARE(client.ServiceFolderURL(u"f-1"_s, page), PollingClient::S_OK);
+        QVERIFY(page.startsWith(m_service.baseAddress()));
+        m_openedPages.clear();
+        QCOMPARE(client.GotoFolder(u"f-1"_s, extra), PollingClient::S_OK);
+        QCOMPARE(m_openedPages, QStringList { page + suffix });
+    }
+
+    void grabJobsAreHandedOver()
+    {
+        PollingClient client(*m_services, QString());
+        int grabId = 0;
+        QCOMPARE(client.GrabStart(grabId), PollingClient::S_OK);
+        QVERIFY(grabId != 0);
+        QCOMPARE(
+            client.GrabURL(grabId, u"http://example.org/a"_s, u"A page"_s, u"about a"_s, {}, -1), PollingClient::S_OK);
+        QCOMPARE(client.GrabURL(grabId, u"/home/ann/Notes.v2.HTM"_s, u"Notes"_s, {}, u"http://example.org/"_s, 0),
+            PollingClient::S_OK);
+        QCOMPARE(client.GrabURL(grabId, u"/home/ann/photo.jpg"_s, u"Photo"_s, {}, {}, 1), PollingClient::S_OK);
+        QCOMPARE(client.GrabEnd(grabId), PollingClient::S_OK);
+        QCOMPARE(client.GrabEnd(grabId), PollingClient::S_FALSE); // no longer open
+
+        QCoreApplication::sendPostedEvents(&m_window);
+        QCOMPARE(m_window.grabJobs.size(), 1);
+        const QList<GrabItem> items = m_window.grabJobs.first().items;
+        QCOMPARE(items.size(), 3);
+        QVERIFY(items[0].link);
+        QCOMPARE(items[0].address, QString());
+        QCOMPARE(items[0].sourceAddress, u"http://example.org/a"_s);
+        QCOMPARE(items[0].description, u"about a"_s);
+        // A page file is uploaded from a fresh copy in the cache; other files from where they are.
+        QCOMPARE(items[1].address, u"/home/ann/Notes.v2.HTM"_s);
+        QVERIFY(items[1].savePath.startsWith(AgentSettings::instance().cacheFolder()));
+        QCOMPARE(items[1].sourceAddress, u"http://example.org/"_s);
+        QCOMPARE(items[1].name, u"Notes"_s);
+        QVERIFY(!items[2].link); // 1 is not true
+        QCOMPARE(items[2].savePath, u"/home/ann/photo.jpg"_s);
+    }
+
+    void signedOutGrabsAskForSignIn()
+    {
+        m_session.signOutClear();
+        PollingClient client(*m_services, QString());
+        int grabId = 0;
+        QCOMPARE(client.GrabStart(grabId), PollingClient::S_OK);
+        QCOMPARE(client.GrabURL(grabId, u"/tmp/a.txt"_s, u"a"_s, {}, {}, 0), PollingClient::S_OK);
+        QCOMPARE(client.GrabEnd(grabId), PollingClient::S_OK);
+        QCOMPARE(client.GrabFile(u"/tmp/b.txt"_s, {}, u"b"_s), PollingClient::S_OK);
+        QCoreApplication::sendPostedEvents(&m_window);
+        QVERIFY(m_window.grabJobs.isEmpty());
+        QCOMPARE(m_window.messages.size(), 2);
+        for (const auto& message : m_window.messages) {
+            QCOMPARE(message.id, int(AgentMessage::WM_APP_SIGNINREQUEST));
+            QCOMPARE(message.wParam, qintptr(0));
+            QCOMPARE(message.lParam, qintptr(1));
+        }
+    }
+
+    void oneItemGrabs()
+    {
+        PollingClient client(*m_services, QString());
+        QCOMPARE(client.GrabWebAddress(u"http://example.org/p"_s, u"Page"_s, 0), PollingClient::S_OK);
+        QCOMPARE(client.GrabWebAddress(u"http://example.org/l"_s, u"Link"_s, -1), PollingClient::S_OK);
+        QCOMPARE(client.GrabHTMLMorsel(u"/tmp/m.htm"_s, u"http://example.org/m"_s, u"Morsel"_s, 320, 200),
+            PollingClient::S_OK);
+        QCOMPARE(client.GrabNote(), PollingClient::S_OK);
+        QCoreApplication::sendPostedEvents(&m_window);
+        QCOMPARE(m_window.grabJobs.size(), 4);
+        const GrabItem page = m_window.grabJobs[0].items.first();
+        QVERIFY(page.webPage && !page.link);
+        QVERIFY(page.savePath.endsWith(u".htm"_s));
+        const GrabItem link = m_window.grabJobs[1].items.first();
+        QVERIFY(link.link && !link.webPage);
+        QCOMPARE(link.savePath, QString());
+        const GrabItem morsel = m_window.grabJobs[2].items.first();
+        QCOMPARE(morsel.savePath, u"/tmp/m.htm"_s);
+        QCOMPARE(morsel.width, 320);
+        QCOMPARE(morsel.height, 200);
+        const GrabItem note = m_window.grabJobs[3].items.first();
+        QVERIFY(note.note);
+        QCOMPARE(note.name, u"My Note"_s);
+        QFile noteFile(note.savePath);
+        QVERIFY(noteFile.open(QIODevice::ReadOnly));
+        QCOMPARE(noteFile.readAll(), QByteArray("\xEF\xBB\xBFWrite your note here..."));
+    }
+};
+
+QTEST_MAIN(TestPollingClient)
+#include "tst_pollingclient.moc"
