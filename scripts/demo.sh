@@ -1,36 +1,75 @@
 #!/usr/bin/env bash
-# Tries the suite without an account elsewhere: starts the embedded local service on a free loopback
-# port with a demo account, points a throw-away settings folder at it and signs in through the agent's
-# service core. Nothing of the real user's settings is touched.
+# Tries the suite without an account elsewhere, in a throw-away session (nothing of the real user's
+# settings, keyring or bus is touched): starts the embedded local service with a demo account,
+# registers the agent so that the session bus starts it on first use, stores the demo credentials,
+# and uploads a sample folder through the agent's bus interface. The agent's progress window shows
+# on this display, or on a private virtual one when there is none. Prints the new folder's page.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build
 
-demo=$(mktemp -d /tmp/vistrel-demo.XXXXXX)
+if [ -z "${VISTREL_TEST_ENV_ROOT:-}" ]; then
+    bash scripts/install-deps.sh
+    cmake -S . -B build -G Ninja >/dev/null
+    cmake --build build
+    if [ -n "${DISPLAY:-}" ]; then
+        export VISTREL_TEST_PARTS="dbus keyring" VISTREL_KEEP_DISPLAY=1
+    fi
+    exec scripts/test-env.sh "$0" "$@"
+fi
+
+# Inside the throw-away session.
+bin="$PWD/build/bin"
+demo="$VISTREL_TEST_ENV_ROOT/demo"
+mkdir -p "$demo"
 service_pid=""
+agent_runs() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner deskagent.PollingClient 2>/dev/null | grep -q true
+}
 cleanup() {
+    gdbus emit --session --object-path / --signal deskagent.Gateway.QZ_CloseGateway >/dev/null 2>&1 || true
+    for _ in $(seq 50); do agent_runs || break; sleep 0.1; done
+    "$bin/deskagent" /UnregServer >/dev/null 2>&1 || true
     [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
-    rm -rf "$demo"
+    return 0
 }
 trap cleanup EXIT
 
 email=demo@vistrel.local
 password=demo-password
-echo "$password" | build/bin/localservice --data "$demo/service" --add-user "$email" -
-build/bin/localservice --data "$demo/service" --set-notice "$email" "Welcome to the Vistrel demo." "" >/dev/null
+echo "$password" | "$bin/localservice" --data "$demo/service" --add-user "$email" - >/dev/null
+"$bin/localservice" --data "$demo/service" --set-notice "$email" "Welcome to the Vistrel demo." "" >/dev/null
 
-build/bin/localservice --data "$demo/service" --port 0 >"$demo/service.out" &
+"$bin/localservice" --data "$demo/service" --port 0 >"$demo/service.out" &
 service_pid=$!
 for _ in $(seq 100); do grep -q '^listening on' "$demo/service.out" && break; sleep 0.1; done
 address=$(sed -n 's/^listening on //p' "$demo/service.out")
 [ -n "$address" ] || { echo "the local service did not start" >&2; exit 1; }
 echo "Local service listening on http://$address/"
 
-export XDG_CONFIG_HOME="$demo/config" VISTREL_MACHINE_CONF="$demo/machine.conf"
-key='Software\Norvane\Vistrel\ServiceAddress'
-build/bin/vistrel-config set --machine "$key" --text "${address%:*}"
-build/bin/vistrel-config set --machine "$key" Port --number "${address##*:}"
+key='Software\Norvane\Vistrel'
+"$bin/vistrel-config" set --machine "$key\\ServiceAddress" --text "${address%:*}"
+"$bin/vistrel-config" set --machine "$key\\ServiceAddress" Port --number "${address##*:}"
+# The progress window closes by itself once everything is uploaded.
+"$bin/vistrel-config" set "$key" Upload_AutoClose --number 1
 
-echo "$password" | build/bin/vistrel-cli login "$email"
+# The bus starts the agent with its own environment, which has not heard of the display yet.
+env_update=(QT_QPA_PLATFORM=xcb "DISPLAY=$DISPLAY")
+[ -n "${XAUTHORITY:-}" ] && env_update+=("XAUTHORITY=$XAUTHORITY")
+dbus-update-activation-environment "${env_update[@]}"
+"$bin/deskagent" /RegServer
+echo "$password" | "$bin/deskagent" --store-credentials "$email"
+echo "Agent registered on the session bus; $email signs in automatically"
+
+sample="$demo/Sample folder"
+mkdir -p "$sample"
+printf 'Things to pack:\n- passport\n- charger\n- sun hat\n' >"$sample/packing list.txt"
+printf 'day,city\n1,Lisbon\n2,Sintra\n3,Porto\n' >"$sample/itinerary.csv"
+head -c 8388608 /dev/urandom >"$sample/camera raw.bin"
+
+echo "Uploading \"$sample\" through the agent..."
+page=$(/usr/bin/python3 scripts/upload-folder.py --name "Demo trip" --wait 120 "$sample")
+echo "Uploaded. The folder's page: $page"
+if [ -t 0 ]; then
+    read -r -p "Press Enter to end the demo (the agent and the local service stop)... " _
+fi

@@ -6,6 +6,8 @@
 #
 # VISTREL_TEST_PARTS names the services to start (space-separated): dbus keyring pulse xvfb.
 # The default is what the suite needs so far; a later part is switched on by adding it here.
+# Without the xvfb part, VISTREL_KEEP_DISPLAY=1 keeps the caller's X display (the demo shows its
+# windows there).
 set -euo pipefail
 
 default_parts="dbus keyring xvfb"
@@ -13,6 +15,9 @@ parts=" ${VISTREL_TEST_PARTS:-$default_parts} "
 wants() { [[ "$parts" == *" $1 "* ]]; }
 
 if [ -z "${VISTREL_TEST_ENV_ROOT:-}" ]; then
+    if [ "${VISTREL_KEEP_DISPLAY:-}" = 1 ] && [ -n "${DISPLAY:-}" ] && ! wants xvfb; then
+        export VISTREL_OUTER_DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}"
+    fi
     root=$(mktemp -d /tmp/vistrel-test-env.XXXXXX)
     trap 'rm -rf "$root"' EXIT
     mkdir -p "$root"/{home,config,data,cache,state,runtime,machine}
@@ -80,6 +85,8 @@ if wants xvfb; then
     await_file "$VISTREL_TEST_ENV_ROOT/xvfb.display"
     export DISPLAY=":$(head -n 1 "$VISTREL_TEST_ENV_ROOT/xvfb.display")"
 fi
+
+[ -n "${VISTREL_OUTER_DISPLAY:-}" ] && export DISPLAY="$VISTREL_OUTER_DISPLAY"
 
 status=0
 "$@" || status=$?
