@@ -51,7 +51,7 @@ key='Software\Norvane\Vistrel'
 "$bin/vistrel-config" set --machine "$key\\ServiceAddress" --text "${address%:*}"
 "$bin/vistrel-config" set --machine "$key\\ServiceAddress" Port --number "${address##*:}"
 # The progress window closes by itself once everything is uploaded.
-"$bin/vistrel-config" set "$key" Upload_AutoClose --number 1
+"$bin/vistrel-config" set "$key\\Settings" Upload_AutoClose --number 1
 
 # The bus starts the agent with its own environment, which has not heard of the display yet.
 env_update=(QT_QPA_PLATFORM=xcb "DISPLAY=$DISPLAY")
