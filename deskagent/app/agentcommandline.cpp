@@ -1,6 +1,6 @@
 #include "agentcommandline.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 AgentCommandLine::AgentCommandLine(const QStringList& arguments)
     : m_arguments(arguments)
@@ -42,9 +42,15 @@ bool AgentCommandLine::equals(const QString& text) const { return m_text.compare
 
 bool AgentCommandLine::hasSwitch(const QString& word) const
 {
-    const QRegularExpression pattern(
-        QStringLiteral("(?:^|\\s)[-/]%1(?=\\s|$)").arg(word), QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(m_text).hasMatch();
+    // A word of its own after "-" or "/"; plain string work, so a start pays nothing for a
+    // regular expression engine.
+    const QString dashed = QLatin1Char('-') + word;
+    const QString slashed = QLatin1Char('/') + word;
+    const QStringList words = m_text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::any_of(words.cbegin(), words.cend(), [&](const QString& candidate) {
+        return candidate.compare(dashed, Qt::CaseInsensitive) == 0
+            || candidate.compare(slashed, Qt::CaseInsensitive) == 0;
+    });
 }
 
 QString AgentCommandLine::usage()

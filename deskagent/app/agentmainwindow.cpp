@@ -74,8 +74,8 @@ AgentMainWindow::AgentMainWindow(
     connect(&m_clickDelay, &QTimer::timeout, this, &AgentMainWindow::showAndRaise);
 
     connect(m_tray.get(), &TrayIcon::activated, this, &AgentMainWindow::onTrayActivated);
-    connect(m_tray->menu(), &QMenu::aboutToShow, this, &AgentMainWindow::rebuildTrayMenu);
-    connect(m_tray->menu(), &TrayMenu::command, this, &AgentMainWindow::runCommand);
+    connect(m_tray.get(), &TrayIcon::menuAboutToShow, this, &AgentMainWindow::rebuildTrayMenu);
+    connect(m_tray.get(), &TrayIcon::command, this, &AgentMainWindow::runCommand);
 }
 
 AgentMainWindow::~AgentMainWindow() = default;
@@ -471,6 +471,8 @@ void AgentMainWindow::sweepCache()
 
 void AgentMainWindow::rebuildTrayMenu()
 {
+    if (!m_tray->hasMenu()) // nothing to fill yet: a menu made later is filled as it opens
+        return;
     m_tray->menu()->rebuild({ m_session.isSignedIn(), !m_session.versionNotice().version.isEmpty(),
         AutostartEntry(QCoreApplication::applicationFilePath()).isOn() });
 }

@@ -2,6 +2,10 @@
 
 #include "agentstrings.h"
 
+#include <QCursor>
+#include <QImageReader>
+#include <QPixmap>
+
 #include <algorithm>
 
 namespace {
@@ -31,25 +35,55 @@ QString progressText(const SessionState::UploadProgress& progress)
     return QStringLiteral(" - Uploading %1 of %2 (%3%)").arg(current).arg(progress.items).arg(percent);
 }
 
+// Read as PNG without asking every image plugin first: the start-up then loads none of them.
+QPixmap readPng(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 } // namespace
 
 TrayIcon::TrayIcon(QObject* parent)
     : QObject(parent)
-    , m_menu(std::make_unique<TrayMenu>())
 {
-    m_icon.setContextMenu(m_menu.get());
-    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
 }
 
 TrayIcon::~TrayIcon() { m_icon.hide(); }
 
 void TrayIcon::add()
 {
+    // An area that is there may show the menu by itself (a bus-based one reads it ahead), so it is
+    // made now; without an area nobody can open it yet.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        menu();
     show(SignedOut, QString());
     m_icon.show();
 }
 
 void TrayIcon::remove() { m_icon.hide(); }
+
+TrayMenu* TrayIcon::menu()
+{
+    if (!m_menu) {
+        m_menu = std::make_unique<TrayMenu>();
+        connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayIcon::menuAboutToShow);
+        connect(m_menu.get(), &TrayMenu::command, this, &TrayIcon::command);
+        m_icon.setContextMenu(m_menu.get());
+    }
+    return m_menu.get();
+}
+
+void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    // The area came after the start, so the icon had no menu to open: make it and open it here.
+    // From then on the area opens it by itself.
+    if (reason == QSystemTrayIcon::Context && !m_menu)
+        menu()->popup(QCursor::pos());
+    Q_EMIT activated(reason);
+}
 
 void TrayIcon::update(const SessionState& session)
 {
@@ -84,7 +118,7 @@ QIcon TrayIcon::icon(State state)
                                            : QStringLiteral("signedout");
     QIcon icon;
     for (const int size : { 16, 32, 64 })
-        icon.addFile(QStringLiteral(":/agent/%1-%2.png").arg(name).arg(size), QSize(size, size));
+        icon.addPixmap(readPng(QStringLiteral(":/agent/%1-%2.png").arg(name).arg(size)));
     return icon;
 }
 

@@ -10,7 +10,8 @@
 
 // The agent's icon in the desktop's notification area: its picture and tip follow the session, its
 // menu is built afresh each time it opens. Where the desktop has no notification area the icon is
-// kept all the same, and the agent is reached through its window.
+// kept all the same, and the agent is reached through its window; the menu is then made only when
+// an area that came later first asks for it.
 class TrayIcon : public QObject {
     Q_OBJECT
 
@@ -30,7 +31,9 @@ public:
     void update(const SessionState& session);
     State state() const { return m_state; }
     QString toolTip() const { return m_icon.toolTip(); }
-    TrayMenu* menu() const { return m_menu.get(); }
+    // The menu, made on first use; its signals come out as menuAboutToShow() and command().
+    TrayMenu* menu();
+    bool hasMenu() const { return m_menu != nullptr; }
 
     static State stateOf(const SessionState& session);
     static QString tipText(State state, int uploadJobs, const SessionState::UploadProgress& progress);
@@ -38,9 +41,12 @@ public:
 
 Q_SIGNALS:
     void activated(QSystemTrayIcon::ActivationReason reason);
+    void menuAboutToShow();
+    void command(int id);
 
 private:
     void show(State state, const QString& tip);
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
 
     std::unique_ptr<TrayMenu> m_menu;
     QSystemTrayIcon m_icon;

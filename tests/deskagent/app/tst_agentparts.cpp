@@ -13,7 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #include <utime.h>
+
+#include "systemtraystub.h"
 
 namespace {
 
@@ -63,6 +67,8 @@ private Q_SLOTS:
         QTest::newRow("UnregServer word") << QStringList { u"-UnregServer"_s } << int(A::Unregister) << false << false;
         QTest::newRow("/unregserver word")
             << QStringList { u"x"_s, u"/unregserver"_s } << int(A::Unregister) << false << false;
+        QTest::newRow("word, any case, among others")
+            << QStringList { u"-show"_s, u"-UNREGSERVER"_s } << int(A::Unregister) << false << false;
         QTest::newRow("not a whole word") << QStringList { u"-RegServerX"_s } << int(A::Run) << false << false;
         QTest::newRow("help") << QStringList { u"--help"_s } << int(A::Help) << false << false;
         QTest::newRow("version") << QStringList { u"--version"_s } << int(A::Version) << false << false;
@@ -310,6 +316,76 @@ private Q_SLOTS:
         QVERIFY(menu.defaultAction());
         QCOMPARE(menu.defaultAction()->data().toInt(), defaultCommand);
         QVERIFY(menu.action(TrayMenu::RunAtStart)->isChecked());
+    }
+
+    void trayPictures_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::newRow("signed in") << int(TrayIcon::SignedIn);
+        QTest::newRow("signed out") << int(TrayIcon::SignedOut);
+        QTest::newRow("error") << int(TrayIcon::ConnectionError);
+        QTest::newRow("new version") << int(TrayIcon::NewVersion);
+    }
+
+    // Every state has its picture in the program, in each size the notification areas ask for.
+    void trayPictures()
+    {
+        QFETCH(int, state);
+        const QIcon icon = TrayIcon::icon(TrayIcon::State(state));
+        const QList<QSize> sizes = icon.availableSizes();
+        for (const int side : { 16, 32, 64 })
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+    }
+
+    // The windows' pictures come with the program too.
+    void windowPictures_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("windows") << u":/windows"_s;
+        QTest::newRow("progress") << u":/progress"_s;
+    }
+
+    void windowPictures()
+    {
+        QFETCH(QString, folder);
+        QVERIFY(!QDir(folder).entryList({ u"*.png"_s }).isEmpty());
+    }
+
+    void trayMenuComesWithANotificationArea_data()
+    {
+        QTest::addColumn<bool>("area");
+        QTest::newRow("notification area") << true;
+        QTest::newRow("none") << false;
+    }
+
+    // An area shows the menu by itself, so it is there once the icon is; without one it is made
+    // when first asked for, and then reports like the one made at once.
+    void trayMenuComesWithANotificationArea()
+    {
+        QFETCH(bool, area);
+        std::unique_ptr<SystemTrayStub> notificationArea;
+        if (area) {
+            notificationArea = std::make_unique<SystemTrayStub>();
+            QVERIFY(notificationArea->isOwner());
+        }
+        // Qt hears of an area that came or went through its events.
+        QTRY_COMPARE(QSystemTrayIcon::isSystemTrayAvailable(), area);
+        TrayIcon icon;
+        icon.add();
+        QCOMPARE(icon.hasMenu(), area);
+
+        QSignalSpy opening(&icon, &TrayIcon::menuAboutToShow);
+        QSignalSpy chosen(&icon, &TrayIcon::command);
+        TrayMenu* menu = icon.menu();
+        QVERIFY(icon.hasMenu());
+        QCOMPARE(icon.menu(), menu);
+        Q_EMIT menu->aboutToShow();
+        QCOMPARE(opening.size(), 1);
+        menu->rebuild({ false, false, false });
+        menu->action(TrayMenu::Open)->trigger();
+        QTRY_COMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0).at(0).toInt(), int(TrayMenu::Open));
+        icon.remove();
     }
 
     void trayMenuReportsTheChosenCommand()
