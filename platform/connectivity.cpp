@@ -1,8 +1,10 @@
 #include "connectivity.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
 #include <QList>
-#include <QNetworkInformation>
 
 #include <atomic>
 
@@ -26,23 +28,24 @@ bool usableRoute(const QByteArray& interface, const QByteArray& flagsHex)
     return ok && interface != "lo" && (flags & routeUp) && !(flags & routeReject);
 }
 
-// The reachability NetworkManager reports, when it runs; nothing when no backend could be loaded.
+constexpr int networkManagerTimeoutMs = 1000;
+
+// NetworkManager's overall state, asked on the system bus; nothing when it does not run there.
 std::optional<bool> networkManagerAnswer()
 {
-    static const bool loaded = QNetworkInformation::loadDefaultBackend();
-    if (!loaded)
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
         return std::nullopt;
-    switch (QNetworkInformation::instance()->reachability()) {
-    case QNetworkInformation::Reachability::Online:
-    case QNetworkInformation::Reachability::Site:
-        return true;
-    case QNetworkInformation::Reachability::Disconnected:
-    case QNetworkInformation::Reachability::Local:
-        return false;
-    case QNetworkInformation::Reachability::Unknown:
-        break;
-    }
-    return std::nullopt;
+    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.NetworkManager"),
+        QStringLiteral("/org/freedesktop/NetworkManager"), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.NetworkManager") << QStringLiteral("State");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, networkManagerTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const uint state = reply.arguments().constFirst().value<QDBusVariant>().variant().toUInt(&ok);
+    return ok ? Connectivity::fromNetworkManagerState(state) : std::nullopt;
 }
 
 } // namespace
@@ -54,6 +57,17 @@ bool Connectivity::isOnline()
     if (const auto answer = networkManagerAnswer())
         return *answer;
     return hasDefaultRoute(readTable("/proc/net/route")) || hasDefaultRoute6(readTable("/proc/net/ipv6_route"));
+}
+
+std::optional<bool> Connectivity::fromNetworkManagerState(quint32 state)
+{
+    // 70 connected to the Internet, 60 to a site only; 10 to 50 asleep, disconnected, on the way, or
+    // local only; anything else (0) is unknown.
+    if (state == 60 || state == 70)
+        return true;
+    if (state >= 10 && state <= 50)
+        return false;
+    return std::nullopt;
 }
 
 void Connectivity::setOverride(std::optional<bool> online) { pinned = online ? int(*online) : -1; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -9,6 +10,9 @@
 class Connectivity {
 public:
     static bool isOnline();
+
+    // What NetworkManager's "State" says about a way out; nothing for a state that tells nothing.
+    static std::optional<bool> fromNetworkManagerState(quint32 state);
 
     // Pins the answer (tests); std::nullopt gives the system's answer again.
     static void setOverride(std::optional<bool> online);

@@ -24,6 +24,28 @@ class TestConnectivity : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void networkManagerStates_data()
+    {
+        QTest::addColumn<quint32>("state");
+        QTest::addColumn<int>("answer"); // -1: tells nothing, the route table decides
+        QTest::newRow("unknown") << 0u << -1;
+        QTest::newRow("asleep") << 10u << 0;
+        QTest::newRow("disconnected") << 20u << 0;
+        QTest::newRow("connecting") << 40u << 0;
+        QTest::newRow("local only") << 50u << 0;
+        QTest::newRow("site") << 60u << 1;
+        QTest::newRow("global") << 70u << 1;
+        QTest::newRow("a state of a later version") << 80u << -1;
+    }
+
+    void networkManagerStates()
+    {
+        QFETCH(quint32, state);
+        QFETCH(int, answer);
+        const std::optional<bool> online = Connectivity::fromNetworkManagerState(state);
+        QCOMPARE(online ? int(*online) : -1, answer);
+    }
+
     void ipv4_data()
     {
         QTest::addColumn<QByteArray>("table");
