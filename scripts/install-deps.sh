@@ -10,8 +10,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev zlib1g-dev libsodium-dev
     libsqlite3-dev libcpp-httplib-dev libx11-dev libxss-dev libxcb1-dev qtkeychain-qt6-dev
     libjpeg62-turbo-dev
-    # loaded by the keyring client at run time
-    libsecret-1-0
+    # loaded at run time: by the keyring client, and on the first web request
+    libsecret-1-0 libcurl4
     # the folder upload script, a client of the agent's bus interface
     python3 python3-dbus
     # test environment

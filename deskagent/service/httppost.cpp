@@ -1,15 +1,8 @@
 #include "httppost.h"
 
-#include <curl/curl.h>
-#include <mutex>
+#include "curllibrary.h"
 
 namespace {
-
-void initialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool isConnectionFailure(CURLcode code)
 {
@@ -27,16 +20,20 @@ bool isConnectionFailure(CURLcode code)
 }
 
 HttpPost::HttpPost()
+    : m_library(CurlLibrary::instance())
 {
-    initialiseCurlOnce();
-    m_curl = curl_easy_init();
+    m_handle = m_library ? m_library->easyInit() : nullptr;
+    if (!m_library)
+        m_errorText = QStringLiteral("The HTTP library (libcurl) could not be loaded.");
 }
 
 HttpPost::~HttpPost()
 {
-    curl_slist_free_all(m_headerList);
-    if (m_curl)
-        curl_easy_cleanup(m_curl);
+    if (!m_library)
+        return;
+    m_library->slistFreeAll(m_headerList);
+    if (m_handle)
+        m_library->easyCleanup(m_handle);
 }
 
 void HttpPost::setUrl(const QString& url) { m_url = url.toUtf8(); }
@@ -46,7 +43,11 @@ void HttpPost::setProxy(const QString& host, const QString& port)
     m_proxy = host.isEmpty() ? QByteArray() : (port.isEmpty() ? host : host + u':' + port).toUtf8();
 }
 
-void HttpPost::addHeader(const QByteArray& line) { m_headerList = curl_slist_append(m_headerList, line.constData()); }
+void HttpPost::addHeader(const QByteArray& line)
+{
+    if (m_library)
+        m_headerList = m_library->slistAppend(m_headerList, line.constData());
+}
 
 size_t HttpPost::collect(char* data, size_t size, size_t count, void* target)
 {
@@ -64,32 +65,32 @@ bool HttpPost::perform(const QByteArray& body)
     m_headers.clear();
     m_status = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(m_curl, CURLOPT_URL, m_url.constData());
-    curl_easy_setopt(m_curl, CURLOPT_PROXY, m_proxy.constData()); // "" disables the environment's proxy
-    curl_easy_setopt(m_curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, body.constData());
-    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headerList);
-    curl_easy_setopt(m_curl, CURLOPT_USERAGENT, "Vistrel");
-    curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    m_library->easySetopt(m_handle, CURLOPT_URL, m_url.constData());
+    m_library->easySetopt(m_handle, CURLOPT_PROXY, m_proxy.constData()); // "" disables the environment's proxy
+    m_library->easySetopt(m_handle, CURLOPT_POST, 1L);
+    m_library->easySetopt(m_handle, CURLOPT_POSTFIELDS, body.constData());
+    m_library->easySetopt(m_handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    m_library->easySetopt(m_handle, CURLOPT_HTTPHEADER, m_headerList);
+    m_library->easySetopt(m_handle, CURLOPT_USERAGENT, "Vistrel");
+    m_library->easySetopt(m_handle, CURLOPT_FOLLOWLOCATION, 0L);
+    m_library->easySetopt(m_handle, CURLOPT_NOSIGNAL, 1L);
     // A dead peer must never hang a thread for good.
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &HttpPost::collect);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &m_body);
-    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &HttpPost::collect);
-    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &m_headers);
+    m_library->easySetopt(m_handle, CURLOPT_CONNECTTIMEOUT, 30L);
+    m_library->easySetopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    m_library->easySetopt(m_handle, CURLOPT_LOW_SPEED_TIME, 60L);
+    m_library->easySetopt(m_handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    m_library->easySetopt(m_handle, CURLOPT_WRITEFUNCTION, &HttpPost::collect);
+    m_library->easySetopt(m_handle, CURLOPT_WRITEDATA, &m_body);
+    m_library->easySetopt(m_handle, CURLOPT_HEADERFUNCTION, &HttpPost::collect);
+    m_library->easySetopt(m_handle, CURLOPT_HEADERDATA, &m_headers);
 
-    const CURLcode code = curl_easy_perform(m_curl);
-    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
+    const CURLcode code = m_library->easyPerform(m_handle);
+    m_library->easySetopt(m_handle, CURLOPT_ERRORBUFFER, nullptr);
     if (code != CURLE_OK) {
         m_connectionFailed = isConnectionFailure(code);
-        m_errorText = QString::fromUtf8(*errorBuffer ? errorBuffer : curl_easy_strerror(code));
+        m_errorText = QString::fromUtf8(*errorBuffer ? errorBuffer : m_library->easyStrerror(code));
         return false;
     }
-    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &m_status);
+    m_library->easyGetinfo(m_handle, CURLINFO_RESPONSE_CODE, &m_status);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+class CurlLibrary;
 typedef void CURL;
 struct curl_slist;
 
@@ -15,7 +16,8 @@ public:
     HttpPost(const HttpPost&) = delete;
     HttpPost& operator=(const HttpPost&) = delete;
 
-    bool isValid() const { return m_curl != nullptr; }
+    // False when libcurl could not be loaded or made no handle; errorText() may say why.
+    bool isValid() const { return m_handle != nullptr; }
     void setUrl(const QString& url);
     // An empty host means no proxy at all, whatever the environment says.
     void setProxy(const QString& host, const QString& port);
@@ -36,7 +38,8 @@ public:
 private:
     static size_t collect(char* data, size_t size, size_t count, void* target);
 
-    CURL* m_curl = nullptr;
+    const CurlLibrary* m_library;
+    CURL* m_handle = nullptr;
     curl_slist* m_headerList = nullptr;
     QByteArray m_url;
     QByteArray m_proxy;
