@@ -18,8 +18,9 @@ AgentAutomation::AgentAutomation(SessionState& session, QObject* mainWindow, con
     , m_uploads(
           session, [&session] { return agentClient(session); }, m_presenter.runner())
     , m_grabs(session, mainWindow)
+    , m_callers(bus)
     , m_services { session, m_uploads, m_grabs, mainWindow, [&session] { return agentClient(session); },
-        [](const QString& address) { return BrowserLauncher::open(address); } }
+        [](const QString& address) { return BrowserLauncher::open(address); }, &m_callers }
     , m_factory(m_services, bus)
 {
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "buscallercheck.h"
 #include "grabrequests.h"
 #include "pollingclient.h"
 #include "pollingclientfactory.h"
@@ -27,6 +28,7 @@ private:
     UploadJobPresenter m_presenter;
     UploadJobTable m_uploads;
     GrabRequests m_grabs;
+    BusCallerCheck m_callers;
     PollingClient::Services m_services;
     PollingClientFactory m_factory;
 };

@@ -1,5 +1,7 @@
 #include "pollingclientfactory.h"
 
+#include "buscallercheck.h"
+
 #include "ipollingclientadaptor.h"
 #include "pollingclientfactoryadaptor.h"
 
@@ -11,10 +13,9 @@ PollingClientFactory::PollingClientFactory(
     : QObject(parent)
     , m_services(services)
     , m_bus(bus)
-    , m_callers(bus)
     , m_clientWatcher(QString(), bus, QDBusServiceWatcher::WatchForUnregistration)
 {
-    m_services.callers = &m_callers;
+    Q_ASSERT(m_services.callers);
     new PollingClientFactoryAdaptor(this);
     connect(&m_clientWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &PollingClientFactory::onClientGone);
 }
@@ -23,7 +24,6 @@ PollingClientFactory::~PollingClientFactory()
 {
     for (const auto& [path, instance] : m_instances)
         m_bus.unregisterObject(path);
-    m_services.callers = nullptr;
 }
 
 QString PollingClientFactory::objectPath() { return QStringLiteral("/PollingClient"); }
@@ -33,7 +33,7 @@ bool PollingClientFactory::exportObject() { return m_bus.registerObject(objectPa
 QDBusObjectPath PollingClientFactory::CreateInstance()
 {
     const QString client = calledFromDBus() ? message().service() : QString();
-    if (!client.isEmpty() && !m_callers.allows(client)) {
+    if (!client.isEmpty() && !m_services.callers->allows(client)) {
         sendErrorReply(QDBusError::AccessDenied, QStringLiteral("The Vistrel agent serves only its own user."));
         return {};
     }
@@ -69,7 +69,7 @@ void PollingClientFactory::release(PollingClient* instance)
 void PollingClientFactory::onClientGone(const QString& client)
 {
     m_clientWatcher.removeWatchedService(client);
-    m_callers.forget(client);
+    m_services.callers->forget(client);
     std::vector<PollingClient*> gone;
     for (const auto& [path, instance] : m_instances) {
         if (instance->owner() == client)

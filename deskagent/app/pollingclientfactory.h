@@ -1,6 +1,5 @@
 #pragma once
 
-#include "buscallercheck.h"
 #include "pollingclient.h"
 
 #include <QDBusConnection>
@@ -10,6 +9,7 @@
 
 // The agent's factory object on the bus: each CreateInstance makes a PollingClient object of its
 // own, which lives until its client releases it or leaves the bus. Also the sender of NewData.
+// Callers are checked with the services' caller check, which must be set.
 class PollingClientFactory : public QObject, protected QDBusContext {
     Q_OBJECT
 
@@ -35,7 +35,6 @@ private:
 
     PollingClient::Services& m_services;
     QDBusConnection m_bus;
-    BusCallerCheck m_callers;
     QDBusServiceWatcher m_clientWatcher;
     std::map<QString, PollingClient*> m_instances; // by object path
     quint64 m_lastNumber = 0;

@@ -2,9 +2,9 @@
 // activation file, one instance per client, the shared session, bad input, and an upload driven by
 // a client written with another D-Bus library.
 #include "agentconnection.h"
+#include "agenttestenvironment.h"
 #include "connectivity.h"
 #include "localserviceprocess.h"
-#include "settingshive.h"
 #include "settingsstore.h"
 
 #include <QDBusConnection>
@@ -27,6 +27,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int startTimeoutMs = 20000;
+constexpr int programTimeoutMs = 120000;
 const QString agentName = u"deskagent.PollingClient"_s;
 const QString instanceInterface = u"deskagent.IPollingClient"_s;
 const QString ann = u"ann@example.org"_s;
@@ -61,25 +62,6 @@ int resultOf(const QDBusMessage& reply)
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1;
 }
 
-int runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
-    const QByteArray& input = {}, QByteArray* output = nullptr)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(output ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
 } // namespace
 
 class TestAgentAutomation : public QObject {
@@ -88,11 +70,12 @@ class TestAgentAutomation : public QObject {
     LocalServiceProcess m_service;
     QTemporaryDir m_folders;
     const QProcessEnvironment m_sessionEnvironment = QProcessEnvironment::systemEnvironment();
-    QProcessEnvironment m_environment = m_sessionEnvironment;
+    QProcessEnvironment m_environment;
 
     int runAgent(const QStringList& arguments, const QByteArray& input = {})
     {
-        return runProgram(binFolder() + u"/deskagent"_s, arguments, m_environment, input);
+        return AgentTestEnvironment::runProgram(
+            binFolder() + u"/deskagent"_s, arguments, m_environment, programTimeoutMs, input);
     }
 
     static QStringList activationVariables()
@@ -127,17 +110,8 @@ private Q_SLOTS:
         QVERIFY(m_service.runAdmin({ u"--set-notice"_s, ann, notice, QString() }));
 
         // Settings of this test only, for it and for the agent the bus starts.
-        const QString config = m_folders.filePath(u"config"_s);
-        const QString machineFile = m_folders.filePath(u"machine.conf"_s);
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(machineFile));
-        m_environment.insert(u"XDG_CONFIG_HOME"_s, config);
-        m_environment.insert(u"VISTREL_MACHINE_CONF"_s, machineFile);
-        m_environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        SettingsHive machine(SettingsHive::Hive::Machine);
-        const QString addressKey = SettingsStore::rootKey() + u"\\ServiceAddress"_s;
-        QVERIFY(machine.setText(addressKey, QString(), u"127.0.0.1"_s));
-        QVERIFY(machine.setNumber(addressKey, u"Port"_s, quint32(m_service.port())));
+        m_environment = AgentTestEnvironment::useOwnSettings(m_folders);
+        QVERIFY(AgentTestEnvironment::pointAt(m_service));
         // The progress window goes away by itself once everything is uploaded.
         QVERIFY(SettingsStore::writeSettingNumber(SettingsStore::rootKey(), u"Upload_AutoClose"_s, 1));
         QCOMPARE(runAgent({ u"--store-credentials"_s, ann }, password.toUtf8() + '\n'), 0);
@@ -269,9 +243,9 @@ private Q_SLOTS:
 
         QByteArray output;
         const QString script = qEnvironmentVariable("VISTREL_SOURCE_DIR") + u"/scripts/upload-folder.py"_s;
-        QCOMPARE(
-            runProgram(u"/usr/bin/python3"_s,
-                { script, u"--name"_s, u"Holiday"_s, u"--wait"_s, u"60"_s, source.path() }, m_environment, {}, &output),
+        QCOMPARE(AgentTestEnvironment::runProgram(u"/usr/bin/python3"_s,
+                     { script, u"--name"_s, u"Holiday"_s, u"--wait"_s, u"60"_s, source.path() }, m_environment,
+                     programTimeoutMs, {}, &output),
             0);
         const QString address = QString::fromUtf8(output).trimmed();
         QVERIFY2(!address.contains(u"token"_s, Qt::CaseInsensitive), qPrintable(address));

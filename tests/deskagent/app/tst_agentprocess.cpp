@@ -1,6 +1,7 @@
 // The agent program as the desktop sees it: one per session bus, shown by a second start,
 // registered for activation and log-in, ended by QZ_CloseGateway or by its session going away.
 #include "agentbus.h"
+#include "agenttestenvironment.h"
 #include "connectivity.h"
 #include "credentials.h"
 #include "localserviceprocess.h"
@@ -116,23 +117,10 @@ private:
     QProcess m_process;
 };
 
-// Runs the program to its end: exit code, or -1 when it did not end normally.
+// Runs the agent to its end: exit code, or -1 when it did not end normally.
 int runAgent(const QProcessEnvironment& environment, const QStringList& arguments, const QByteArray& input = {})
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(agentProgram(), arguments);
-    if (!process.waitForStarted())
-        return -1;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(startTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return AgentTestEnvironment::runProgram(agentProgram(), arguments, environment, startTimeoutMs, input);
 }
 
 QByteArray fileText(const QString& path)
@@ -148,7 +136,7 @@ class TestAgentProcess : public QObject {
 
 private:
     QTemporaryDir m_folders;
-    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment m_environment;
 
 private Q_SLOTS:
     void initTestCase()
@@ -158,13 +146,7 @@ private Q_SLOTS:
         QVERIFY(bus().isConnected());
         QVERIFY2(!nameOwned(), "another agent runs on this bus");
         // The agents of this test keep their settings to themselves.
-        const QString config = m_folders.filePath(u"config"_s);
-        const QString machine = m_folders.filePath(u"machine.conf"_s);
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(machine));
-        m_environment.insert(u"XDG_CONFIG_HOME"_s, config);
-        m_environment.insert(u"VISTREL_MACHINE_CONF"_s, machine);
-        m_environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        m_environment = AgentTestEnvironment::useOwnSettings(m_folders);
     }
 
     void cleanup() { QTRY_VERIFY(!nameOwned()); }
@@ -348,10 +330,7 @@ private Q_SLOTS:
         LocalServiceProcess service;
         QVERIFY2(service.isRunning(), qPrintable(service.startError()));
         QVERIFY(service.addUser(u"ann@example.org"_s, u"pass word"_s));
-        SettingsHive machine(SettingsHive::Hive::Machine);
-        const QString addressKey = SettingsStore::rootKey() + u"\\ServiceAddress"_s;
-        QVERIFY(machine.setText(addressKey, QString(), u"127.0.0.1"_s));
-        QVERIFY(machine.setNumber(addressKey, u"Port"_s, quint32(service.port())));
+        QVERIFY(AgentTestEnvironment::pointAt(service));
         QCOMPARE(runAgent(m_environment, { u"--store-credentials"_s, u"ann@example.org"_s }, "pass word\n"), 0);
 
         // Signing in shows on the bus: NewData when it starts and again when it is done.

@@ -2,14 +2,13 @@
 // the shared session, the upload and grab jobs, and the messages it leaves for the main window.
 #include "agentmessage.h"
 #include "agentsettings.h"
+#include "agenttestenvironment.h"
 #include "folderrecord.h"
 #include "grabjobmessage.h"
 #include "grabrequests.h"
 #include "localserviceprocess.h"
 #include "pollingclient.h"
 #include "sessionstate.h"
-#include "settingshive.h"
-#include "settingsstore.h"
 #include "uploadjob.h"
 #include "uploadjobtable.h"
 
@@ -62,6 +61,7 @@ class TestPollingClient : public QObject {
 
     LocalServiceProcess m_service;
     QTemporaryDir m_files;
+    QTemporaryDir m_settings;
     SessionState m_session;
     MessageRecorder m_window;
     int m_clientsMade = 0;
@@ -115,10 +115,8 @@ private Q_SLOTS:
         QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));
         QVERIFY(m_service.addUser(ann, password));
         // The service addresses the members hand out are built from the agent's settings.
-        SettingsHive machine(SettingsHive::Hive::Machine);
-        const QString addressKey = SettingsStore::rootKey() + u"\\ServiceAddress"_s;
-        QVERIFY(machine.setText(addressKey, QString(), u"127.0.0.1"_s));
-        QVERIFY(machine.setNumber(addressKey, u"Port"_s, quint32(m_service.port())));
+        AgentTestEnvironment::useOwnSettings(m_settings);
+        QVERIFY(AgentTestEnvironment::pointAt(m_service));
 
         m_uploads = std::make_unique<UploadJobTable>(
             m_session, [this] { return makeClient(); }, [this](UploadJob&) { ++m_jobsRun; });

@@ -1,19 +1,16 @@
 #include "agentmessage.h"
 #include "agentstrings.h"
-#include "cannedpeer.h"
 #include "localserviceprocess.h"
+#include "sessionfixture.h"
 #include "sessionstate.h"
 #include "sessionworker.h"
 
 #include <QTest>
 #include <atomic>
 
+using namespace SessionFixture;
+
 namespace {
-
-const QString ann = QStringLiteral("ann@example.org");
-const QString password = QStringLiteral("s3cret");
-
-QString loginAnswer(const QString& inner) { return QStringLiteral("<Login><Token>T1</Token>%1</Login>").arg(inner); }
 
 // A clock the test moves by hand.
 class FakeClock : public SessionClock {
@@ -55,15 +52,6 @@ private:
     ConnectionSettings serviceSettings() const
     {
         return { m_service.baseAddress() + QStringLiteral("services/WebCratesWS"), {}, {} };
-    }
-
-    // One refresh of `session` from a peer that answers `answer` to the sign-in.
-    static void refreshFrom(SessionState& session, const QString& answer)
-    {
-        CannedPeer peer(CannedPeer::resultEnvelope(answer));
-        ServiceClient client({ peer.endPointUrl(), {}, {} }, [] { return QString(); });
-        client.login(ann, password, session.foldersChangeTime(), session.lastMessagesTime());
-        session.applyRefresh(client);
     }
 
 private Q_SLOTS:

@@ -1,35 +1,16 @@
-#include "cannedpeer.h"
-#include "serviceclient.h"
-#include "sessionstate.h"
+#include "sessionfixture.h"
 
 #include <QTest>
 #include <atomic>
 #include <thread>
 #include <vector>
 
-namespace {
-
-const QString ann = QStringLiteral("ann@example.org");
-const QString password = QStringLiteral("s3cret");
-
-QString loginAnswer(const QString& inner) { return QStringLiteral("<Login><Token>T1</Token>%1</Login>").arg(inner); }
-
-}
+using namespace SessionFixture;
 
 // Readers on other threads while a refresh replaces the session; a suite of its own so that a
 // ThreadSanitizer build can run it alone.
 class TestSessionConcurrency : public QObject {
     Q_OBJECT
-
-private:
-    // One refresh of `session` from a peer that answers `answer` to the sign-in.
-    static void refreshFrom(SessionState& session, const QString& answer)
-    {
-        CannedPeer peer(CannedPeer::resultEnvelope(answer));
-        ServiceClient client({ peer.endPointUrl(), {}, {} }, [] { return QString(); });
-        client.login(ann, password, session.foldersChangeTime(), session.lastMessagesTime());
-        session.applyRefresh(client);
-    }
 
 private Q_SLOTS:
     void readersNeverSeeATornSession()
