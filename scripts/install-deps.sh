@@ -14,6 +14,8 @@ packages=(
     libsecret-1-0 libcurl4
     # the folder upload script, a client of the agent's bus interface
     python3 python3-dbus
+    # the demo talks to the session bus from the shell
+    libglib2.0-bin dbus-bin
     # test environment
     dbus xdg-user-dirs xdg-utils curl gnome-keyring xvfb qt6-qpa-plugins
     # benchmarks
