@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vistrel_platform_export.h"
+
 #include "settingshive.h"
 
 #include <QString>
@@ -12,7 +14,7 @@ class QTextStream;
 
 // The vistrel-config command line: reads, writes and deletes single values of the settings files,
 // the way an administrator would use a registry editor.
-class ConfigCommand {
+class VISTREL_PLATFORM_EXPORT ConfigCommand {
 public:
     enum ExitCode { Done = 0, Failed = 1, UsageError = 2 };
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "vistrel_platform_export.h"
+
 #include <QByteArray>
 #include <QString>
 
 // The user's keyring, holding small binary secrets by name. Every call answers within its time-out:
 // a keyring that is missing, locked or slow is reported, never waited for.
-class SecretKeyring {
+class VISTREL_PLATFORM_EXPORT SecretKeyring {
 public:
     enum class Status {
         Ok, // done; after a removal the secret is absent, whether or not it was there

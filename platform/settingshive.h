@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vistrel_platform_export.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -15,7 +17,7 @@ class QSettings;
 //
 // Every operation opens the file afresh, because other processes (and vistrel-config) change it.
 // A read never fails: a missing, unreadable or wrongly typed value is simply absent.
-class SettingsHive {
+class VISTREL_PLATFORM_EXPORT SettingsHive {
 public:
     enum class Hive { User, Machine, Classes };
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "vistrel_platform_export.h"
+
 #include <QtGlobal>
+
 #include <optional>
 
-// How long the user has not touched keyboard or mouse. Known on an X11 display (the screen saver
-// extension); nothing where it cannot be had (no X, Wayland).
-class UserIdleTime {
+// How long the user has not touched keyboard or mouse. Callers receive one; it answers from any
+// thread, and with nothing where the desktop cannot tell.
+class VISTREL_PLATFORM_EXPORT UserIdleTime {
 public:
-    static std::optional<quint32> idleMilliseconds();
+    virtual ~UserIdleTime();
+    virtual std::optional<quint32> idleMilliseconds() const = 0;
 };

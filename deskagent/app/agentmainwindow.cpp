@@ -6,10 +6,8 @@
 #include "autostartentry.h"
 #include "browserlauncher.h"
 #include "cachesweep.h"
-#include "connectivity.h"
 #include "credentials.h"
 #include "newversiondialog.h"
-#include "noticesound.h"
 #include "noticetoast.h"
 #include "sessionstate.h"
 #include "sessionworker.h"
@@ -55,11 +53,12 @@ bool hasNoticeAddress(const QString& messageAddress) { return !messageAddress.st
 } // namespace
 
 AgentMainWindow::AgentMainWindow(
-    SessionState& session, Credentials& credentials, HeartbeatTiming timing, QWidget* parent)
+    SessionState& session, Credentials& credentials, HeartbeatTiming timing, AgentDesktop desktop, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
     , m_credentials(credentials)
     , m_timing(timing)
+    , m_desktop(std::move(desktop))
     , m_openPage(&BrowserLauncher::open)
     , m_tray(std::make_unique<TrayIcon>())
 {
@@ -266,7 +265,8 @@ void AgentMainWindow::startSignIn()
         return;
     m_signingIn = true;
     refreshViews();
-    m_worker = std::make_unique<SessionWorker>(m_session, this, SessionWorker::agentClients(m_session));
+    m_worker = std::make_unique<SessionWorker>(m_session, this, SessionWorker::agentClients(m_session), SessionTiming(),
+        SessionClock::system(m_desktop.idleTime));
     const Credentials::SignIn signIn = m_credentials.credentials();
     m_worker->start(signIn.email, signIn.password, m_reportFlag);
     Q_EMIT newData();
@@ -359,7 +359,7 @@ void AgentMainWindow::keyPressEvent(QKeyEvent* event)
 void AgentMainWindow::heartbeat()
 {
     m_heartbeat.stop();
-    if (!Connectivity::isOnline()) {
+    if (!m_desktop.connectivity->isOnline()) {
         signOut(true);
     } else if (!m_signingIn) {
         m_reportFlag = 0;
@@ -400,7 +400,8 @@ void AgentMainWindow::onSessionUpdate(int reportFlag)
         refreshViews();
         Q_EMIT newData();
         if (m_session.hasNewMessage()) {
-            NoticeSound::play();
+            m_desktop.noticeSound->play(
+                AgentSettings::instance().installFolder() + QStringLiteral("/wav/new_message.wav"));
             toast()->showNotice(m_session.messageText(), 500, 4000, 400);
         }
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agentdesktop.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -40,7 +42,7 @@ public:
     static constexpr int sweepTicks = 60;
 
     AgentMainWindow(SessionState& session, Credentials& credentials, HeartbeatTiming timing = HeartbeatTiming(),
-        QWidget* parent = nullptr);
+        AgentDesktop desktop = AgentDesktop::system(), QWidget* parent = nullptr);
     ~AgentMainWindow() override;
 
     // Shows the window or keeps it hidden, adds the tray icon, loads the credentials and starts the
@@ -107,6 +109,7 @@ private:
     SessionState& m_session;
     Credentials& m_credentials;
     HeartbeatTiming m_timing;
+    AgentDesktop m_desktop;
     PageOpener m_openPage;
     QString m_cacheFolder;
     WelcomePage* m_page = nullptr;

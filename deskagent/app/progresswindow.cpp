@@ -24,16 +24,6 @@
 
 #include <algorithm>
 
-// The pictures live in a static library: nothing else refers to them, so they are registered by hand.
-static void registerProgressPictures()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(progress);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
 namespace {
 
 const QString autoCloseValue = QStringLiteral("Upload_AutoClose");
@@ -225,7 +215,6 @@ QIcon ProgressWindow::rowIcon(RowState state)
 
 QPixmap ProgressWindow::picture(const QString& name)
 {
-    registerProgressPictures();
     return QPixmap(QStringLiteral(":/progress/") + name + QStringLiteral(".png"));
 }
 

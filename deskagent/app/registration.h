@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbusactivationfile.h"
+
 #include <QString>
 
 // Makes the agent known to the desktop: a D-Bus activation file, so a client asking for
@@ -22,10 +24,8 @@ public:
     // What went wrong in the last call, for the user.
     QString error() const { return m_error; }
 
-    // The program path as the Exec value of a D-Bus service file (which reads it like a shell word).
-    static QString serviceExecValue(const QString& programPath);
-
 private:
+    DBusActivationFile activationFile() const;
     bool fail(const QString& message);
 
     QString m_programPath;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QtGlobal>
+
 #include <memory>
 #include <optional>
+
+class UserIdleTime;
 
 // The session worker's view of time: the 32-bit millisecond tick counter and the tick of the
 // user's last input. Tests put a clock of their own in its place.
@@ -13,7 +16,8 @@ public:
     // Nothing when the platform cannot tell.
     virtual std::optional<quint32> lastInputTick() const = 0;
 
-    static std::shared_ptr<SessionClock> system();
+    // The steady clock; the user's last input from `idleTime`, unknown without one.
+    static std::shared_ptr<SessionClock> system(std::shared_ptr<const UserIdleTime> idleTime = {});
 };
 
 // The worker's periods; production values unless a test says otherwise.

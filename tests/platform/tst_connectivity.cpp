@@ -1,4 +1,4 @@
-#include "connectivity.h"
+#include "networkconnectivity.h"
 
 #include <QTest>
 
@@ -42,7 +42,7 @@ private Q_SLOTS:
     {
         QFETCH(quint32, state);
         QFETCH(int, answer);
-        const std::optional<bool> online = Connectivity::fromNetworkManagerState(state);
+        const std::optional<bool> online = NetworkConnectivity::fromNetworkManagerState(state);
         QCOMPARE(online ? int(*online) : -1, answer);
     }
 
@@ -67,7 +67,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, table);
         QFETCH(bool, online);
-        QCOMPARE(Connectivity::hasDefaultRoute(table), online);
+        QCOMPARE(NetworkConnectivity::hasDefaultRoute(table), online);
     }
 
     void ipv6_data()
@@ -87,16 +87,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, table);
         QFETCH(bool, online);
-        QCOMPARE(Connectivity::hasDefaultRoute6(table), online);
-    }
-
-    void overrideWins()
-    {
-        Connectivity::setOverride(false);
-        QVERIFY(!Connectivity::isOnline());
-        Connectivity::setOverride(true);
-        QVERIFY(Connectivity::isOnline());
-        Connectivity::setOverride(std::nullopt);
+        QCOMPARE(NetworkConnectivity::hasDefaultRoute6(table), online);
     }
 };
 

@@ -3,8 +3,8 @@
 // a client written with another D-Bus library.
 #include "agentconnection.h"
 #include "agenttestenvironment.h"
-#include "connectivity.h"
 #include "localserviceprocess.h"
+#include "networkconnectivity.h"
 #include "settingsstore.h"
 
 #include <QDBusConnection>
@@ -102,7 +102,7 @@ private Q_SLOTS:
         const QString root = qEnvironmentVariable("VISTREL_TEST_ENV_ROOT");
         if (root.isEmpty() || !qEnvironmentVariable("XDG_DATA_HOME").startsWith(root))
             QSKIP("needs the throw-away test session, whose bus reads activation files from its data folder");
-        if (!Connectivity::isOnline())
+        if (!NetworkConnectivity().isOnline())
             QSKIP("this computer has no way out, so the agent stays signed out");
         QVERIFY2(!agentRuns(), "another agent runs on this bus");
         QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));

@@ -8,6 +8,7 @@
 #include "credentials.h"
 #include "localserviceprocess.h"
 #include "newversiondialog.h"
+#include "noticesound.h"
 #include "noticetoast.h"
 #include "runningjob.h"
 #include "sessionstate.h"
@@ -32,6 +33,9 @@
 #include <QUrlQuery>
 
 #include <utime.h>
+
+#include <atomic>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -81,8 +85,28 @@ bool ageFile(const QString& path, int minutes)
 
 } // namespace
 
+// The way out to the Internet as a test sets it.
+class SwitchedConnectivity : public Connectivity {
+public:
+    bool isOnline() const override { return online; }
+    std::atomic<bool> online { true };
+};
+
+// Counts the notice chimes instead of playing them.
+class CountedSound : public NoticeSound {
+public:
+    bool play(const QString&) override
+    {
+        ++plays;
+        return true;
+    }
+    int plays = 0;
+};
+
 // One agent window with its session and credentials, and the pages it asked the browser for.
 struct Agent {
+    std::shared_ptr<SwitchedConnectivity> connectivity = std::make_shared<SwitchedConnectivity>();
+    std::shared_ptr<CountedSound> sound = std::make_shared<CountedSound>();
     SessionState session;
     Credentials credentials;
     AgentMainWindow window;
@@ -91,7 +115,7 @@ struct Agent {
     QSignalSpy quit { &window, &AgentMainWindow::quitRequested };
 
     explicit Agent(HeartbeatTiming timing = { 10, 20 })
-        : window(session, credentials, timing)
+        : window(session, credentials, timing, AgentDesktop { connectivity, nullptr, sound })
     {
         window.setPageOpener([this](const QString& address) {
             openedPages << address;
@@ -161,10 +185,7 @@ private Q_SLOTS:
     {
         // Each test stores the account it signs in with; none inherits the last one's.
         QFile::remove(SettingsHive::filePath(SettingsHive::Hive::User));
-        Connectivity::setOverride(true);
     }
-
-    void cleanup() { Connectivity::setOverride(std::nullopt); }
 
     void signsInByItselfSoonAfterStart()
     {
@@ -224,7 +245,7 @@ private Q_SLOTS:
         agent.window.initialise(false);
         QTRY_VERIFY_WITH_TIMEOUT(signedIn(agent), 15000);
 
-        Connectivity::setOverride(false);
+        agent.connectivity->online = false;
         QTRY_VERIFY(!agent.session.isSignedIn());
         QCOMPARE(agent.window.trayIcon()->toolTip(), u"Vistrel - Not Signed In"_s);
         QTest::qWait(100);
@@ -232,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(!agent.window.isSigningIn());
         QVERIFY(!agent.window.signInDialog());
 
-        Connectivity::setOverride(true);
+        agent.connectivity->online = true;
         QTRY_VERIFY_WITH_TIMEOUT(signedIn(agent), 15000);
         QCOMPARE(agent.window.trayIcon()->state(), TrayIcon::SignedIn);
     }
@@ -354,6 +375,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(signedIn(agent), 15000);
         QTRY_COMPARE(agent.window.noticeToast()->text(), u"Your folder was shared"_s);
         QVERIFY(agent.window.noticeToast()->phase() != NoticeToast::Phase::Hidden);
+        QCOMPARE(agent.sound->plays, 1);
 
         agent.newData.clear();
         AgentMessage::post(&agent.window, AgentMessage::WM_APP_MESSAGECLICK, 0, 0);

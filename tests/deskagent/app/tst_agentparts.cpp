@@ -152,55 +152,6 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(outside.path() + u"/keep.txt"_s));
     }
 
-    void autostartToggles()
-    {
-        QTemporaryDir folder;
-        AutostartEntry entry(QStringLiteral("/opt/vistrel/bin/deskagent"), folder.path());
-        QVERIFY(!entry.isOn());
-        QVERIFY(entry.toggle());
-        QVERIFY(entry.isOn());
-        QVERIFY(readAll(entry.filePath()).contains("\nExec=/opt/vistrel/bin/deskagent\n"));
-        // Off keeps the file, hidden.
-        QVERIFY(entry.toggle());
-        QVERIFY(!entry.isOn());
-        QVERIFY(QFile::exists(entry.filePath()));
-        QVERIFY(readAll(entry.filePath()).contains("\nHidden=true\n"));
-        QVERIFY(entry.toggle());
-        QVERIFY(entry.isOn());
-    }
-
-    void autostartOffKeepsTheUsersLines()
-    {
-        QTemporaryDir folder;
-        AutostartEntry entry(QStringLiteral("/usr/bin/deskagent"), folder.path());
-        QVERIFY(writeFile(entry.filePath(),
-            "[Desktop Entry]\nType=Application\nExec=/usr/bin/deskagent\nX-GNOME-Autostart-Delay=5\n\n"
-            "[Desktop Action Extra]\nName=Extra\n"));
-        QVERIFY(entry.isOn());
-        QVERIFY(entry.setOn(false));
-        QCOMPARE(readAll(entry.filePath()),
-            QByteArray("[Desktop Entry]\nType=Application\nExec=/usr/bin/deskagent\nX-GNOME-Autostart-Delay=5\n"
-                       "Hidden=true\n\n[Desktop Action Extra]\nName=Extra\n"));
-    }
-
-    void execArgument_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("argument");
-        QTest::newRow("plain") << u"/usr/bin/deskagent"_s << u"/usr/bin/deskagent"_s;
-        QTest::newRow("space") << u"/opt/my apps/deskagent"_s << QStringLiteral(R"("/opt/my apps/deskagent")");
-        QTest::newRow("dollar and quote")
-            << QStringLiteral(R"(/opt/a$b"c/deskagent)") << QStringLiteral(R"("/opt/a\\$b\\"c/deskagent")");
-        QTest::newRow("percent") << u"/opt/100%/deskagent"_s << u"/opt/100%%/deskagent"_s;
-    }
-
-    void execArgument()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, argument);
-        QCOMPARE(AutostartEntry::execArgument(path), argument);
-    }
-
     void registrationWritesAndRemovesBothFiles()
     {
         QTemporaryDir folder;

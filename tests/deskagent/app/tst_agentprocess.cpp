@@ -2,9 +2,9 @@
 // registered for activation and log-in, ended by QZ_CloseGateway or by its session going away.
 #include "agentbus.h"
 #include "agenttestenvironment.h"
-#include "connectivity.h"
 #include "credentials.h"
 #include "localserviceprocess.h"
+#include "networkconnectivity.h"
 #include "settingshive.h"
 #include "settingsstore.h"
 
@@ -325,7 +325,7 @@ private Q_SLOTS:
 
     void storedCredentialsSignTheAgentIn()
     {
-        if (!Connectivity::isOnline())
+        if (!NetworkConnectivity().isOnline())
             QSKIP("this computer has no way out, so the agent stays signed out");
         LocalServiceProcess service;
         QVERIFY2(service.isRunning(), qPrintable(service.startError()));

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "connectivity.h"
+#include "noticesound.h"
+#include "useridletime.h"
+
+#include <memory>
+
+// The desktop facilities the agent's hub works with, each behind its platform interface, so that
+// tests hand in their own. Shared, not owned: every facility answers from any thread.
+struct AgentDesktop {
+    std::shared_ptr<const Connectivity> connectivity;
+    std::shared_ptr<const UserIdleTime> idleTime;
+    std::shared_ptr<NoticeSound> noticeSound;
+
+    // NetworkManager or the route table, the X screen saver's idle time, the desktop's sound player.
+    static AgentDesktop system();
+};

@@ -1,0 +1,4 @@
+#include "browserwindows.h"
+
+BrowserWindow::~BrowserWindow() = default;
+BrowserWindows::~BrowserWindows() = default;

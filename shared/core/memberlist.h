@@ -1,0 +1,10 @@
+#pragma once
+
+#include "vistrel_core_export.h"
+
+#include "memberrecord.h"
+#include "xmlrecordlist.h"
+
+struct VISTREL_CORE_EXPORT MemberList : XmlRecordList<MemberList, MemberRecord> {
+    static QString elementName() { return QStringLiteral("Members"); }
+};
