@@ -14,6 +14,9 @@ const QString numberOption = QStringLiteral("number");
 const QString textOption = QStringLiteral("text");
 const QString binaryOption = QStringLiteral("binary-hex");
 const QString helpOption = QStringLiteral("help");
+const QString controlsCommand = QStringLiteral("controls");
+// Where a control's library is entered in the classes file: key "<ProgID>\Library", default value.
+const QString controlLibraryKey = QStringLiteral("Library");
 
 void addOptions(QCommandLineParser& parser)
 {
@@ -93,8 +96,10 @@ QString ConfigCommand::usageText()
 {
     return QStringLiteral("Usage: vistrel-config get|set|delete [--user|--machine|--classes] KEY [NAME]\n"
                           "                      [--number N | --text T | --binary-hex H]\n"
+                          "       vistrel-config controls\n"
                           "\n"
                           "Reads, writes or deletes one value of the Vistrel settings files.\n"
+                          "controls lists the controls of the classes file, one \"PROGID<tab>LIBRARY\" a line.\n"
                           "  KEY     key path with backslashes, e.g. 'Software\\Norvane\\Vistrel\\ServiceAddress'\n"
                           "  NAME    value name; empty or left out means the key's default value\n"
                           "  --user      the user's file (default): $XDG_CONFIG_HOME/Norvane/Vistrel.conf\n"
@@ -121,6 +126,8 @@ QString ConfigCommand::parse(const QStringList& arguments, Request& request)
     }
 
     const QStringList positional = parser.positionalArguments();
+    if (positional.value(0) == controlsCommand)
+        return parseControls(parser, request);
     if (positional.size() < 2 || positional.size() > 3)
         return QStringLiteral("expected a command, a key and at most one value name");
 
@@ -195,12 +202,24 @@ QString ConfigCommand::parseValue(const QCommandLineParser& parser, Request& req
     return {};
 }
 
+QString ConfigCommand::parseControls(const QCommandLineParser& parser, Request& request)
+{
+    if (parser.positionalArguments().size() != 1)
+        return QStringLiteral("controls takes no key or value name");
+    if (!parser.optionNames().isEmpty())
+        return QStringLiteral("controls takes no options");
+    request.action = Action::Controls;
+    return {};
+}
+
 int ConfigCommand::execute(const Request& request, QTextStream& out, QTextStream& err)
 {
     if (request.action == Action::Help) {
         out << usageText();
         return Done;
     }
+    if (request.action == Action::Controls)
+        return listControls(out);
     SettingsHive hive(request.hive);
     const QString where
         = QStringLiteral("%1 in the %2 settings (%3)")
@@ -226,4 +245,17 @@ int ConfigCommand::execute(const Request& request, QTextStream& out, QTextStream
         return Done;
     err << QStringLiteral("vistrel-config: could not delete ") << where << QLatin1Char('\n');
     return Failed;
+}
+
+int ConfigCommand::listControls(QTextStream& out)
+{
+    const SettingsHive classes(SettingsHive::Hive::Classes);
+    QStringList progIds = classes.subKeys(QString());
+    progIds.sort(Qt::CaseInsensitive);
+    for (const QString& progId : progIds) {
+        const auto library = classes.text(progId + QLatin1Char('\\') + controlLibraryKey, QString());
+        if (library)
+            out << progId << QLatin1Char('\t') << *library << QLatin1Char('\n');
+    }
+    return Done;
 }

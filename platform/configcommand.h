@@ -13,7 +13,8 @@ class QCommandLineParser;
 class QTextStream;
 
 // The vistrel-config command line: reads, writes and deletes single values of the settings files,
-// the way an administrator would use a registry editor.
+// the way an administrator would use a registry editor, and lists the controls entered in the
+// classes file.
 class VISTREL_PLATFORM_EXPORT ConfigCommand {
 public:
     enum ExitCode { Done = 0, Failed = 1, UsageError = 2 };
@@ -24,7 +25,7 @@ public:
     static QString usageText();
 
 private:
-    enum class Action { Help, Get, Set, Delete };
+    enum class Action { Help, Get, Set, Delete, Controls };
 
     struct Request {
         Action action = Action::Get;
@@ -38,5 +39,7 @@ private:
     static QString parse(const QStringList& arguments, Request& request);
     static QString parseHive(const QCommandLineParser& parser, Request& request);
     static QString parseValue(const QCommandLineParser& parser, Request& request);
+    static QString parseControls(const QCommandLineParser& parser, Request& request);
     static int execute(const Request& request, QTextStream& out, QTextStream& err);
+    static int listControls(QTextStream& out);
 };

@@ -152,6 +152,16 @@ std::optional<QByteArray> SettingsHive::binary(const QString& key, const QString
     return valueAs<QByteArray>(value(key, name));
 }
 
+QStringList SettingsHive::subKeys(const QString& key) const
+{
+    if (key.contains(QLatin1Char('/')))
+        return {};
+    QSettings settings(m_path, QSettings::IniFormat);
+    if (!enterKey(settings, keyParts(key), false))
+        return {};
+    return settings.childGroups();
+}
+
 bool SettingsHive::setValue(const QString& key, const QString& name, const Value& value)
 {
     if (!isValidLocation(key, name) || !readsCleanly() || !prepareFile())

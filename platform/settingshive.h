@@ -37,6 +37,10 @@ public:
     std::optional<QString> text(const QString& key, const QString& name) const;
     std::optional<QByteArray> binary(const QString& key, const QString& name) const;
 
+    // The names of the key's direct sub-keys as the file spells them; an empty key path lists the
+    // top-level keys. A missing key has none.
+    QStringList subKeys(const QString& key) const;
+
     // Writes replace the file atomically and report whether the value reached the disk.
     bool setValue(const QString& key, const QString& name, const Value& value);
     bool setNumber(const QString& key, const QString& name, quint32 value);

@@ -144,6 +144,27 @@ private Q_SLOTS:
         QCOMPARE(QSettings(hive.filePath(), QSettings::IniFormat).allKeys().size(), 1);
     }
 
+    void subKeysListTheKeysBelow()
+    {
+        SettingsHive hive(Hive::Classes);
+        const QString versioned = QStringLiteral("postpanel.ShareUI.1");
+        QVERIFY(hive.setText(versioned + QStringLiteral("\\Library"), QString(), QStringLiteral("/a.so")));
+        QVERIFY(hive.setText(QStringLiteral("postpanel.ShareUI\\Library"), QString(), QStringLiteral("/a.so")));
+        QVERIFY(hive.setNumber(serviceKey, QStringLiteral("Port"), 8080));
+
+        QStringList top = hive.subKeys(QString());
+        top.sort();
+        QCOMPARE(top, (QStringList { QStringLiteral("Software"), QStringLiteral("postpanel.ShareUI"), versioned }));
+        QCOMPARE(hive.subKeys(QStringLiteral("POSTPANEL.shareui.1")), QStringList { QStringLiteral("Library") });
+        QCOMPARE(hive.subKeys(serviceKey), QStringList());
+        QCOMPARE(hive.subKeys(QStringLiteral("Missing")), QStringList());
+        QCOMPARE(hive.subKeys(QStringLiteral("Software/Norvane")), QStringList());
+
+        // A key left without values is gone.
+        QVERIFY(hive.remove(QStringLiteral("postpanel.ShareUI\\Library"), QString()));
+        QVERIFY(!hive.subKeys(QString()).contains(QStringLiteral("postpanel.ShareUI")));
+    }
+
     void defaultValueIsItsOwnValue()
     {
         SettingsHive hive(Hive::Machine);

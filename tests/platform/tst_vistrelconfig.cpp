@@ -141,6 +141,9 @@ private Q_SLOTS:
         QTest::newRow("slash in key") << QStringList { QStringLiteral("set"), QStringLiteral("Software/Norvane"),
             QStringLiteral("--text"), QStringLiteral("x") };
         QTest::newRow("missing option value") << QStringList { QStringLiteral("set"), key, QStringLiteral("--text") };
+        QTest::newRow("controls with a key") << QStringList { QStringLiteral("controls"), key };
+        QTest::newRow("controls with a hive")
+            << QStringList { QStringLiteral("controls"), QStringLiteral("--classes") };
     }
 
     void usageErrors()
@@ -152,6 +155,35 @@ private Q_SLOTS:
         QVERIFY(result.err.contains(QStringLiteral("Usage: vistrel-config")));
         QVERIFY(!QFile::exists(SettingsHive::filePath(SettingsHive::Hive::User)));
         QVERIFY(!QFile::exists(SettingsHive::filePath(SettingsHive::Hive::Machine)));
+    }
+
+    void controlsListsTheLibrariesOfTheClassesFile()
+    {
+        const Run none = run({ QStringLiteral("controls") });
+        QCOMPARE(none.exitCode, 0);
+        QCOMPARE(none.out, QString());
+
+        const QStringList entries[] = {
+            { QStringLiteral("vistreltest.Sample.1\\Library"), QStringLiteral("/opt/vistrel/lib/sample.so") },
+            { QStringLiteral("VistrelTest.Sample\\Library"), QStringLiteral("/opt/vistrel/lib/sample.so") },
+            { QStringLiteral("markupdesk.Editor.1\\Library"), QStringLiteral("/opt/vistrel/lib/libmarkup desk.so") },
+            // Keys of the classes file that are no control entries.
+            { QStringLiteral("Windows Media\\WMSDK\\VideoEncode"), QStringLiteral("-x") },
+            { QStringLiteral("other.Thing.1\\Server"), QStringLiteral("/opt/vistrel/lib/other.so") },
+        };
+        for (const QStringList& entry : entries)
+            QCOMPARE(run({ QStringLiteral("set"), QStringLiteral("--classes"), entry.at(0), QStringLiteral("--text"),
+                             entry.at(1) })
+                         .exitCode,
+                0);
+
+        const Run listed = run({ QStringLiteral("controls") });
+        QCOMPARE(listed.exitCode, 0);
+        QCOMPARE(listed.err, QString());
+        QCOMPARE(listed.out,
+            QStringLiteral("markupdesk.Editor.1\t/opt/vistrel/lib/libmarkup desk.so\n"
+                           "VistrelTest.Sample\t/opt/vistrel/lib/sample.so\n"
+                           "vistreltest.Sample.1\t/opt/vistrel/lib/sample.so\n"));
     }
 
     void helpIsNotAnError()

@@ -1,0 +1,152 @@
+#include "controlfactory.h"
+
+#include "componentregistry.h"
+#include "icontrolplugin.h"
+#include "settingshive.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QPluginLoader>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+// A loaded control library and the number of its controls alive. GUI thread only.
+struct LibraryHold {
+    QPluginLoader* loader = nullptr;
+    int controls = 0;
+};
+
+// Never destroyed: a control may still be destroyed while the program's statics are torn down.
+QHash<QString, LibraryHold>& libraryHolds()
+{
+    static auto* holds = new QHash<QString, LibraryHold>;
+    return *holds;
+}
+
+QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+// The identifier as the library spells it among its own, matched with or without version.
+std::optional<QString> declaredProgId(const IControlPlugin& plugin, const QString& progId)
+{
+    const QStringList declared = plugin.progIds();
+    const auto found = std::find_if(declared.begin(), declared.end(), [&progId](const QString& id) {
+        return id.compare(progId, Qt::CaseInsensitive) == 0
+            || ComponentRegistry::versionIndependent(id).compare(progId, Qt::CaseInsensitive) == 0;
+    });
+    return found == declared.end() ? std::nullopt : std::optional(*found);
+}
+
+} // namespace
+
+ControlFactory::Created ControlFactory::create(const QString& progId, QWidget* parent)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())
+        || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return { nullptr, QStringLiteral("controls can only be made on the GUI thread of a QApplication") };
+    if (!ComponentRegistry::isValidProgId(progId))
+        return { nullptr, QStringLiteral("%1 is not a programmatic identifier").arg(quoted(progId)) };
+
+    QString error;
+    const QString library = registeredLibrary(progId, error);
+    if (library.isEmpty())
+        return { nullptr, error };
+    IControlPlugin* plugin = holdLibrary(library, progId, error);
+    QWidget* control = nullptr;
+    if (plugin) {
+        const auto declared = declaredProgId(*plugin, progId);
+        if (declared)
+            control = plugin->createControl(*declared, parent);
+        if (!control)
+            error = (declared ? QStringLiteral("the library %1 could not make the control %2")
+                              : QStringLiteral("the library %1 registered for %2 does not make that control"))
+                        .arg(quoted(library), quoted(progId));
+    }
+    if (!control) {
+        releaseIfUnused(library);
+        return { nullptr, error };
+    }
+    keepHeldWhileAlive(control, library);
+    return { control, {} };
+}
+
+QString ControlFactory::missingInterface(const QString& progId, const char* iid)
+{
+    return QStringLiteral("the control %1 does not offer the interface %2")
+        .arg(quoted(progId), quoted(QString::fromLatin1(iid)));
+}
+
+QString ControlFactory::registeredLibrary(const QString& progId, QString& error)
+{
+    const auto library = ComponentRegistry::libraryFor(progId);
+    if (!library || library->isEmpty()) {
+        error = QStringLiteral("no control is registered as %1 in the classes file %2")
+                    .arg(quoted(progId), quoted(SettingsHive::filePath(SettingsHive::Hive::Classes)));
+        return {};
+    }
+    // A relative path would be looked up from wherever the host happens to run.
+    if (!QFileInfo(*library).isAbsolute()) {
+        error = QStringLiteral("the library %1 registered for %2 is not an absolute path")
+                    .arg(quoted(*library), quoted(progId));
+        return {};
+    }
+    if (!QFileInfo(*library).isFile()) {
+        error = QStringLiteral("the library %1 registered for %2 does not exist").arg(quoted(*library), quoted(progId));
+        return {};
+    }
+    return *library;
+}
+
+IControlPlugin* ControlFactory::holdLibrary(const QString& library, const QString& progId, QString& error)
+{
+    LibraryHold& hold = libraryHolds()[library];
+    if (!hold.loader) {
+        hold.loader = new QPluginLoader(library);
+        // Types a library registers with Qt outlive it, so its code stays mapped once loaded.
+        hold.loader->setLoadHints(QLibrary::PreventUnloadHint);
+    }
+    // Each hold loads once, so its one unload gives back exactly what it took. Qt before 6.6 counts
+    // the loads of a file for all its users together, so another user may have closed it under this
+    // hold; it is then loaded afresh.
+    if (!hold.loader->isLoaded())
+        hold.loader->unload();
+    if (!hold.loader->load()) {
+        error = QStringLiteral("the library %1 registered for %2 is not a control library: %3")
+                    .arg(quoted(library), quoted(progId), hold.loader->errorString());
+        return nullptr;
+    }
+    auto* plugin = qobject_cast<IControlPlugin*>(hold.loader->instance());
+    if (!plugin)
+        error = QStringLiteral("the library %1 registered for %2 does not offer the interface %3")
+                    .arg(quoted(library), quoted(progId), QStringLiteral(IControlPlugin_iid));
+    return plugin;
+}
+
+void ControlFactory::keepHeldWhileAlive(QWidget* control, const QString& library)
+{
+    ++libraryHolds()[library].controls;
+    // The control's destructor is still running when destroyed() is emitted, so the library is given
+    // back from the event loop, once that destructor has returned.
+    QObject::connect(control, &QObject::destroyed, [library] {
+        --libraryHolds()[library].controls;
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [library] { releaseIfUnused(library); }, Qt::QueuedConnection);
+    });
+}
+
+void ControlFactory::releaseIfUnused(const QString& library)
+{
+    auto& holds = libraryHolds();
+    const auto found = holds.find(library);
+    if (found == holds.end() || found->controls > 0)
+        return;
+    if (found->loader) {
+        found->loader->unload();
+        delete found->loader;
+    }
+    holds.erase(found);
+}

@@ -1,0 +1,16 @@
+#include "testcontrol.h"
+
+#include "agentsettings.h"
+
+TestControl::TestControl(const QString& progId, QWidget* parent)
+    : QWidget(parent)
+    , m_progId(progId)
+{
+}
+
+const void* TestControl::agentSettingsAddress() const { return &AgentSettings::instance(); }
+
+void TestControl::fireSaveProgress(qint32 progress, const QString& status)
+{
+    m_events.fire([&](_IQZHTMLEditorEvents& sink) { sink.OnSaveProgress(progress, status); });
+}
