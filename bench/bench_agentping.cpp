@@ -1,5 +1,6 @@
 // Ping round trips through AgentConnection to the real agent, next to the same number of calls to a
 // bare QtDBus echo service in the same run: the ratio is what the agent's interface adds to the bus.
+#include "agentbuscontract.h"
 #include "agentconnection.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ constexpr int calls = 10000;
 constexpr int block = 1000; // the two run in turns, so a busy moment of the machine hits both
 constexpr int warmUp = 500;
 const QString echoName = QStringLiteral("vistrel.bench.Echo");
-const QString agentName = QStringLiteral("deskagent.PollingClient");
+const QString agentName = AgentBusContract::serviceName;
 
 class EchoService : public QObject {
     Q_OBJECT

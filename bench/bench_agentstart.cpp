@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "agentbuscontract.h"
 #include "systemtraystub.h"
 
 namespace {
@@ -159,8 +160,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     const Program agent { QStringLiteral("deskagent"),
-        qEnvironmentVariable("VISTREL_BIN_DIR") + QStringLiteral("/deskagent"),
-        QStringLiteral("deskagent.PollingClient") };
+        qEnvironmentVariable("VISTREL_BIN_DIR") + QStringLiteral("/deskagent"), AgentBusContract::serviceName };
     const QString flameshotPath = QStandardPaths::findExecutable(QStringLiteral("flameshot"));
     std::optional<Program> baseline;
     if (!flameshotPath.isEmpty())

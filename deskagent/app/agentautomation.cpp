@@ -20,7 +20,7 @@ AgentAutomation::AgentAutomation(SessionState& session, QObject* mainWindow, con
     , m_grabs(session, mainWindow)
     , m_callers(bus)
     , m_services { session, m_uploads, m_grabs, mainWindow, [&session] { return agentClient(session); },
-        [](const QString& address) { return BrowserLauncher::open(address); }, &m_callers }
-    , m_factory(m_services, bus)
+        [](const QString& address) { return BrowserLauncher::open(address); } }
+    , m_factory(m_services, m_callers, bus)
 {
 }

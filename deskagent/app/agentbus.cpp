@@ -1,5 +1,7 @@
 #include "agentbus.h"
 
+#include "agentbuscontract.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
@@ -12,23 +14,25 @@ constexpr int showTimeoutMs = 5000;
 AgentBus::AgentBus(const QDBusConnection& connection, QObject* parent)
     : QObject(parent)
     , m_connection(connection)
+    , m_callers(connection)
+    , m_exported(this, m_callers)
 {
 }
 
-QString AgentBus::serviceName() { return QStringLiteral("deskagent.PollingClient"); }
+QString AgentBus::serviceName() { return AgentBusContract::serviceName; }
 
-QString AgentBus::objectPath() { return QStringLiteral("/Agent"); }
+QString AgentBus::objectPath() { return AgentBusContract::agentPath; }
 
-QString AgentBus::interfaceName() { return QStringLiteral("deskagent.Agent"); }
+QString AgentBus::interfaceName() { return AgentBusContract::agentInterface; }
 
 bool AgentBus::claim()
 {
     if (!m_connection.isConnected())
         return false;
     // Objects first: a client woken by the name appearing must find them in place.
-    m_connection.registerObject(objectPath(), this, QDBusConnection::ExportScriptableSlots);
-    m_connection.connect(QString(), QString(), QStringLiteral("deskagent.Gateway"), QStringLiteral("QZ_CloseGateway"),
-        this, SLOT(onCloseGateway()));
+    m_connection.registerVirtualObject(objectPath(), &m_exported);
+    m_connection.connect(QString(), QString(), AgentBusContract::closeSignalInterface, AgentBusContract::closeSignal,
+        this, SLOT(onCloseSignal()));
     m_connection.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
         QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this, SLOT(onDisconnected()));
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_connection.interface()->registerService(
@@ -39,12 +43,12 @@ bool AgentBus::claim()
 bool AgentBus::askOwnerToShow()
 {
     const QDBusMessage call
-        = QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(), QStringLiteral("Show"));
+        = QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(), AgentBusContract::showMember);
     return m_connection.call(call, QDBus::Block, showTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
 void AgentBus::Show() { Q_EMIT showRequested(); }
 
-void AgentBus::onCloseGateway() { Q_EMIT closeRequested(); }
+void AgentBus::onCloseSignal() { Q_EMIT closeRequested(); }
 
 void AgentBus::onDisconnected() { Q_EMIT busLost(); }

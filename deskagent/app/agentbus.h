@@ -1,21 +1,29 @@
 #pragma once
 
+#include "buscallercheck.h"
+#include "checkedbusobject.h"
+
 #include <QDBusConnection>
 #include <QObject>
 
 // The agent on the session bus. The agent that owns the well-known name is the one that runs; a
-// second start finds it taken and asks the owner, through /Agent, to show itself. The agent leaves
-// when any program of the user sends QZ_CloseGateway.
+// second start finds it taken and asks the owner, through /Agent, to show itself (only callers of the
+// agent's own user are served there). The agent leaves when any program sends the close signal: a
+// signal carries no sender credentials, and its one-shot senders are gone before they could be asked.
 class AgentBus : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "deskagent.Agent")
+    Q_CLASSINFO("D-Bus Introspection",
+        "  <interface name=\"deskagent.Agent\">\n"
+        "    <method name=\"Show\"/>\n"
+        "  </interface>\n")
 
 public:
     explicit AgentBus(const QDBusConnection& connection = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
-    static QString serviceName(); // "deskagent.PollingClient"
-    static QString objectPath(); // "/Agent"
-    static QString interfaceName(); // "deskagent.Agent"
+    static QString serviceName(); // the contract's well-known name
+    static QString objectPath(); // the contract's agent path
+    static QString interfaceName(); // the contract's agent interface
 
     bool isConnected() const { return m_connection.isConnected(); }
     // Exports /Agent and watches the bus, then takes the name unless another agent holds it.
@@ -25,7 +33,7 @@ public:
 
 public Q_SLOTS:
     // Called by a second start with "-show".
-    Q_SCRIPTABLE void Show();
+    void Show();
 
 Q_SIGNALS:
     void showRequested();
@@ -34,9 +42,11 @@ Q_SIGNALS:
     void busLost();
 
 private Q_SLOTS:
-    void onCloseGateway();
+    void onCloseSignal();
     void onDisconnected();
 
 private:
     QDBusConnection m_connection;
+    BusCallerCheck m_callers;
+    CheckedBusObject m_exported;
 };

@@ -1,5 +1,6 @@
 #include "agentmainwindow.h"
 
+#include "agentids.h"
 #include "agentmessage.h"
 #include "agentsettings.h"
 #include "agentstrings.h"
@@ -23,25 +24,11 @@
 
 namespace {
 
-// Welcome page controls that are commands of their own.
-enum PageCommand {
-    WebMorselHelp = 228,
-    FirefoxToolbar = 231,
-    FileHelp = 232,
-    UploadPhotosPicture = 233,
-    UploadFilesPicture = 234,
-    GrabTheWebPicture = 235,
-    ShootVideoPicture = 236,
-    ScreenCapturePicture = 238,
-    ScreenCaptureHelp = 245,
-    UploaderHelp = 249,
-    MyVistrelPicture = 251,
-    VoiceHelp = 252,
-    VideoHelp = 254,
-    SocialKin = 256,
-    RecordVoicePicture = 257,
-    ShootVideo = 32787,
-};
+namespace Menu = AgentIds::Menu;
+namespace Welcome = AgentIds::Welcome;
+
+// The close box and Escape hide the window, as the dialogs' Cancel button would close them.
+constexpr int hideCommand = AgentIds::CancelButton;
 
 const QLatin1String exitCaption("Confirm Exit");
 const QLatin1String exitQuestionText("Some files are still uploading. Are you sure you want to exit?");
@@ -114,77 +101,77 @@ void AgentMainWindow::initialise(bool show)
 void AgentMainWindow::runCommand(int id)
 {
     switch (id) {
-    case HideCommand:
+    case hideCommand:
         hide();
         break;
-    case TrayMenu::Exit:
-    case TrayMenu::ExitAlias:
+    case Menu::Exit:
+    case Menu::ExitAlias:
         requestExit();
         break;
-    case TrayMenu::SignIn:
-    case TrayMenu::SignOut:
-    case WelcomePage::SignIn:
+    case Menu::SignIn:
+    case Menu::SignOut:
+    case Welcome::SignIn:
         if (m_session.isSignedIn())
             signOut(false);
         else
             signInRequest(true);
         break;
-    case TrayMenu::SignInAs:
+    case Menu::SignInAs:
         openSignInDialog();
         break;
-    case TrayMenu::MyVistrel:
-    case MyVistrelPicture:
+    case Menu::MyVistrel:
+    case Welcome::MyVistrelPicture:
         openMyVistrel();
         break;
-    case TrayMenu::Open:
+    case Menu::Open:
         showAndRaise();
         break;
-    case TrayMenu::GrabTheWeb:
-    case GrabTheWebPicture:
-    case WebMorselHelp:
+    case Menu::GrabTheWeb:
+    case Welcome::GrabTheWebPicture:
+    case Welcome::WebMorselLink:
         openHelpPage(QStringLiteral("page2.jsp"));
         break;
-    case TrayMenu::DownloadNewVersion:
+    case Menu::DownloadNewVersion:
         openNewVersionDialog();
         break;
-    case TrayMenu::RunAtStart:
+    case Menu::RunAtStart:
         toggleRunAtStart();
         break;
-    case WelcomePage::JoinNow:
+    case Welcome::JoinNow:
         openPage(AgentSettings::instance().newAccountUrl());
         break;
-    case FileHelp:
+    case Welcome::FileLink:
         openHelpPage(QStringLiteral("page3.jsp"));
         break;
-    case ScreenCaptureHelp:
+    case Welcome::ScreenCaptureLink:
         openHelpPage(QStringLiteral("page4.jsp"));
         break;
-    case VoiceHelp:
+    case Welcome::VoiceLink:
         openHelpPage(QStringLiteral("pageVoice.jsp"));
         break;
-    case VideoHelp:
+    case Welcome::VideoLink:
         openHelpPage(QStringLiteral("pageVideo.jsp"));
         break;
-    case FirefoxToolbar:
-    case UploaderHelp:
+    case Welcome::ToolbarLink:
+    case Welcome::UploaderLink:
         openHelpPage(QStringLiteral("page1.jsp"));
         break;
-    case SocialKin:
+    case Welcome::SocialKinPicture:
         openPage(AgentSettings::instance().socialKinUrl(m_session.token()));
         break;
     // The grab commands hand their items to the upload window and start the capture and recording
     // tools; they arrive with those.
-    case TrayMenu::UploadFiles:
-    case UploadFilesPicture:
-    case TrayMenu::UploadPhotos:
-    case UploadPhotosPicture:
-    case TrayMenu::ScreenCapture:
-    case ScreenCapturePicture:
-    case TrayMenu::RecordVoice:
-    case RecordVoicePicture:
-    case TrayMenu::ShootAVideo:
-    case ShootVideo:
-    case ShootVideoPicture:
+    case Menu::UploadFiles:
+    case Welcome::UploadFilesPicture:
+    case Menu::UploadPhotos:
+    case Welcome::UploadPhotosPicture:
+    case Menu::ScreenCapture:
+    case Welcome::ScreenCapturePicture:
+    case Menu::RecordVoice:
+    case Welcome::RecordVoicePicture:
+    case Menu::ShootAVideo:
+    case Menu::ShootVideo:
+    case Welcome::ShootVideoPicture:
         break;
     default:
         break;
@@ -344,13 +331,13 @@ void AgentMainWindow::setVisible(bool visible)
 void AgentMainWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    runCommand(HideCommand);
+    runCommand(hideCommand);
 }
 
 void AgentMainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        runCommand(HideCommand);
+        runCommand(hideCommand);
         return;
     }
     QWidget::keyPressEvent(event);

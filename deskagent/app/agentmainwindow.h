@@ -36,8 +36,6 @@ public:
     // Opens a page in the browser; true when something was started.
     using PageOpener = std::function<bool(const QString& address)>;
 
-    // A command that comes and goes with the window rather than the menu.
-    static constexpr int HideCommand = 2;
     // Every 61st heartbeat sweeps the cache.
     static constexpr int sweepTicks = 60;
 

@@ -1,6 +1,7 @@
 #include "newversiondialog.h"
 
 #include "browserlauncher.h"
+#include "controlid.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,14 +16,14 @@ NewVersionDialog::NewVersionDialog(const VersionNotice& notice, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("New Version ") + notice.version);
 
-    auto* message = addControl(Message, new QLabel(notice.message));
+    auto* message = ControlId::tag(new QLabel(notice.message), Message);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
-    m_yes = addControl(Yes, new QRadioButton(QStringLiteral("Yes")));
-    auto* no = addControl(No, new QRadioButton(QStringLiteral("No")));
+    m_yes = ControlId::tag(new QRadioButton(QStringLiteral("Yes")), Yes);
+    auto* no = ControlId::tag(new QRadioButton(QStringLiteral("No")), No);
     m_yes->setChecked(true);
     // Kept for the reminder choice, which the agent does not offer.
-    m_remindAfter = addControl(RemindAfter, new QComboBox);
+    m_remindAfter = ControlId::tag(new QComboBox, RemindAfter);
     m_remindAfter->addItems({ QStringLiteral("One day"), QStringLiteral("A week"), QStringLiteral("A month") });
     m_remindAfter->setCurrentIndex(0);
     m_remindAfter->setEnabled(false);
@@ -30,7 +31,7 @@ NewVersionDialog::NewVersionDialog(const VersionNotice& notice, QWidget* parent)
     connect(no, &QRadioButton::toggled, m_remindAfter, &QComboBox::setEnabled);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-    addControl(OkButton, buttons->button(QDialogButtonBox::Ok));
+    ControlId::tag(buttons->button(QDialogButtonBox::Ok), OkButton);
     connect(buttons, &QDialogButtonBox::accepted, this, &NewVersionDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
@@ -48,11 +49,4 @@ void NewVersionDialog::accept()
     QDialog::accept();
     if (m_downloadChosen && !m_notice.downloadAddress.isEmpty())
         BrowserLauncher::open(m_notice.downloadAddress);
-}
-
-template <typename T> T* NewVersionDialog::addControl(int id, T* widget)
-{
-    widget->setProperty("controlId", id);
-    widget->setObjectName(QStringLiteral("control%1").arg(id));
-    return widget;
 }

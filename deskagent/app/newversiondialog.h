@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agentids.h"
 #include "serviceclient.h"
 
 #include <QDialog>
@@ -13,13 +14,8 @@ class NewVersionDialog : public QDialog {
     Q_OBJECT
 
 public:
-    enum Control {
-        OkButton = 1,
-        Message = 210,
-        Yes = 212,
-        No = 213,
-        RemindAfter = 214,
-    };
+    using enum AgentIds::Button;
+    using enum AgentIds::NewVersion::Control;
 
     explicit NewVersionDialog(const VersionNotice& notice, QWidget* parent = nullptr);
 
@@ -29,8 +25,6 @@ public:
     void accept() override;
 
 private:
-    template <typename T> T* addControl(int id, T* widget);
-
     VersionNotice m_notice;
     QRadioButton* m_yes = nullptr;
     QComboBox* m_remindAfter = nullptr;

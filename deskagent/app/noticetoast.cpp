@@ -1,7 +1,7 @@
 #include "noticetoast.h"
 
 #include "agentmessage.h"
-#include "linklabel.h"
+#include "palette.h"
 #include "windowpictures.h"
 
 #include <QEnterEvent>
@@ -151,7 +151,7 @@ void NoticeToast::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_skin);
     painter.setFont(textFont());
-    painter.setPen(m_hovered ? LinkLabel::noticeHoverBlue() : QColor(Qt::black));
+    painter.setPen(m_hovered ? Palette::noticeHoverBlue() : Palette::black());
     const QRect area = textRect();
     const QStringList lines = wrappedLines(m_text, painter.font(), area.width(), area.height());
     const int lineSpacing = painter.fontMetrics().lineSpacing();

@@ -2,27 +2,23 @@
 
 #include "serviceclient.h"
 
-#include <QDBusContext>
 #include <QObject>
 #include <QString>
 #include <functional>
 
-class BusCallerCheck;
 class GrabRequests;
 class SessionState;
 class UploadJobTable;
 
 // One automation instance of the agent, as another program sees it on the bus. Its methods carry
-// the interface's names and answer 0 (done) or 1 (failed, see LastErrorMessage); flags go out as -1
-// or 0 and come in as true only when they are -1. Every instance shares the agent's one session,
-// upload jobs and grab jobs; it owns nothing but its own error text.
-class PollingClient : public QObject, protected QDBusContext {
+// the interface's names and answer with the contract's results (AgentBusContract::Done, or Failed
+// with the reason in LastErrorMessage) and flags. Every instance shares the agent's one session,
+// upload jobs and grab jobs; it owns nothing but its own error text. Who may call it is checked
+// before any of its members runs (CheckedBusObject).
+class PollingClient : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int S_OK = 0;
-    static constexpr int S_FALSE = 1;
-
     // What every instance shares.
     struct Services {
         SessionState& session;
@@ -31,7 +27,6 @@ public:
         QObject* mainWindow; // receives the posted sign-in requests
         std::function<ServiceClient()> makeClient;
         std::function<bool(const QString& address)> openPage;
-        BusCallerCheck* callers = nullptr; // null: every caller is trusted
     };
 
     PollingClient(Services& services, const QString& owner, QObject* parent = nullptr);
@@ -88,12 +83,8 @@ Q_SIGNALS:
     void released(PollingClient* client);
 
 private:
-    // False, with an error sent back, for a caller of another user.
-    bool admitted();
     // The grabs that need the agent's pickers and tools are not offered by this agent yet.
     int notAvailable();
-    static bool isTrue(int flag) { return flag == -1; }
-    static int flag(bool value) { return value ? -1 : 0; }
 
     Services& m_services;
     QString m_owner;

@@ -1,5 +1,6 @@
 #include "pollingclientfactory.h"
 
+#include "agentbuscontract.h"
 #include "buscallercheck.h"
 
 #include "ipollingclientadaptor.h"
@@ -9,45 +10,52 @@
 #include <QDBusMessage>
 
 PollingClientFactory::PollingClientFactory(
-    PollingClient::Services& services, const QDBusConnection& bus, QObject* parent)
+    PollingClient::Services& services, BusCallerCheck& callers, const QDBusConnection& bus, QObject* parent)
     : QObject(parent)
     , m_services(services)
+    , m_callers(callers)
     , m_bus(bus)
+    , m_exported(this, callers)
     , m_clientWatcher(QString(), bus, QDBusServiceWatcher::WatchForUnregistration)
 {
-    Q_ASSERT(m_services.callers);
     new PollingClientFactoryAdaptor(this);
     connect(&m_clientWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &PollingClientFactory::onClientGone);
+    // Objects behind the check do not relay their signals by themselves.
+    connect(this, &PollingClientFactory::NewData, this, &PollingClientFactory::sendNewData);
 }
 
 PollingClientFactory::~PollingClientFactory()
 {
     for (const auto& [path, instance] : m_instances)
         m_bus.unregisterObject(path);
+    if (m_onBus)
+        m_bus.unregisterObject(objectPath());
 }
 
-QString PollingClientFactory::objectPath() { return QStringLiteral("/PollingClient"); }
+QString PollingClientFactory::objectPath() { return AgentBusContract::factoryPath; }
 
-bool PollingClientFactory::exportObject() { return m_bus.registerObject(objectPath(), this); }
+bool PollingClientFactory::exportObject()
+{
+    m_onBus = m_bus.registerVirtualObject(objectPath(), &m_exported);
+    return m_onBus;
+}
 
 QDBusObjectPath PollingClientFactory::CreateInstance()
 {
-    const QString client = calledFromDBus() ? message().service() : QString();
-    if (!client.isEmpty() && !m_services.callers->allows(client)) {
-        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("The Vistrel agent serves only its own user."));
-        return {};
-    }
-    const QString path = objectPath() + u'/' + QString::number(++m_lastNumber);
+    const QString client = CheckedBusObject::caller();
+    const QString path = AgentBusContract::instancePathPrefix + QString::number(++m_lastNumber);
     auto* instance = new PollingClient(m_services, client, this);
     new IPollingClientAdaptor(instance);
     new PollingClientInstanceAdaptor(instance);
     connect(instance, &PollingClient::released, this, &PollingClientFactory::release);
-    if (!m_bus.registerObject(path, instance)) {
+    auto exported = std::make_unique<CheckedBusObject>(instance, m_callers);
+    if (!m_bus.registerVirtualObject(path, exported.get())) {
         delete instance;
-        sendErrorReply(QDBusError::Failed, QStringLiteral("The Vistrel agent could not make a new instance."));
+        CheckedBusObject::failCall(
+            QDBusError::Failed, QStringLiteral("The Vistrel agent could not make a new instance."));
         return {};
     }
-    m_instances.emplace(path, instance);
+    m_instances.emplace(path, Instance { instance, std::move(exported) });
     if (!client.isEmpty())
         m_clientWatcher.addWatchedService(client);
     return QDBusObjectPath(path);
@@ -56,12 +64,13 @@ QDBusObjectPath PollingClientFactory::CreateInstance()
 void PollingClientFactory::release(PollingClient* instance)
 {
     for (auto it = m_instances.begin(); it != m_instances.end(); ++it) {
-        if (it->second != instance)
+        if (it->second.client != instance)
             continue;
         m_bus.unregisterObject(it->first);
-        m_instances.erase(it);
-        // It may be answering the call that released it.
+        // Both may be answering the call that released the instance.
+        it->second.exported.release()->deleteLater();
         instance->deleteLater();
+        m_instances.erase(it);
         return;
     }
 }
@@ -69,12 +78,20 @@ void PollingClientFactory::release(PollingClient* instance)
 void PollingClientFactory::onClientGone(const QString& client)
 {
     m_clientWatcher.removeWatchedService(client);
-    m_services.callers->forget(client);
+    m_callers.forget(client);
     std::vector<PollingClient*> gone;
     for (const auto& [path, instance] : m_instances) {
-        if (instance->owner() == client)
-            gone.push_back(instance);
+        if (instance.client->owner() == client)
+            gone.push_back(instance.client);
     }
     for (PollingClient* instance : gone)
         release(instance);
+}
+
+void PollingClientFactory::sendNewData()
+{
+    if (!m_onBus)
+        return;
+    m_bus.send(
+        QDBusMessage::createSignal(objectPath(), AgentBusContract::factoryInterface, AgentBusContract::newDataSignal));
 }

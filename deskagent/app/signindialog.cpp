@@ -2,8 +2,10 @@
 
 #include "agentsettings.h"
 #include "browserlauncher.h"
+#include "controlid.h"
 #include "credentials.h"
 #include "linklabel.h"
+#include "palette.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -11,13 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Labels that nothing refers to carry the template's "no identifier".
-constexpr int unnamedControl = -1;
-
-}
 
 SignInDialog::SignInDialog(Credentials& credentials, const QString& errorText, QWidget* parent)
     : QDialog(parent)
@@ -48,27 +43,27 @@ void SignInDialog::accept()
 
 void SignInDialog::buildControls(const QString& errorText)
 {
-    auto* error = addControl(ErrorText, new LinkLabel(errorText));
+    auto* error = ControlId::tag(new LinkLabel(errorText), ErrorText);
     error->setClickable(false);
-    error->setColor(LinkLabel::errorRed());
+    error->setColor(Palette::errorRed());
     error->setBold(true);
     error->setWordWrap(true);
     error->setHidden(errorText.isEmpty());
 
-    m_email = addControl(EmailBox, new QLineEdit);
-    m_password = addControl(PasswordBox, new QLineEdit);
+    m_email = ControlId::tag(new QLineEdit, EmailBox);
+    m_password = ControlId::tag(new QLineEdit, PasswordBox);
     m_password->setEchoMode(QLineEdit::Password);
-    m_autoSignIn = addControl(AutoSignIn, new QCheckBox(QStringLiteral("Sign me in automatically")));
+    m_autoSignIn = ControlId::tag(new QCheckBox(QStringLiteral("Sign me in automatically")), AutoSignIn);
     connect(m_email, &QLineEdit::textChanged, this, &SignInDialog::updateSignInButton);
     connect(m_password, &QLineEdit::textChanged, this, &SignInDialog::updateSignInButton);
 
     auto* form = new QFormLayout;
-    form->addRow(addControl(unnamedControl, new QLabel(QStringLiteral("E-mail address:"))), m_email);
-    form->addRow(addControl(unnamedControl, new QLabel(QStringLiteral("Password:"))), m_password);
+    form->addRow(ControlId::tag(new QLabel(QStringLiteral("E-mail address:")), ControlId::none), m_email);
+    form->addRow(ControlId::tag(new QLabel(QStringLiteral("Password:")), ControlId::none), m_password);
     form->addRow(QString(), m_autoSignIn);
 
-    auto* forgot = addControl(ForgotPassword, new LinkLabel(QStringLiteral("I forgot my password")));
-    auto* join = addControl(NoAccount, new LinkLabel(QStringLiteral("I don't have an account")));
+    auto* forgot = ControlId::tag(new LinkLabel(QStringLiteral("I forgot my password")), ForgotPassword);
+    auto* join = ControlId::tag(new LinkLabel(QStringLiteral("I don't have an account")), NoAccount);
     for (LinkLabel* link : { forgot, join })
         link->setUnderline(true);
     connect(forgot, &LinkLabel::clicked, this,
@@ -76,9 +71,9 @@ void SignInDialog::buildControls(const QString& errorText)
     connect(join, &LinkLabel::clicked, this, [] { BrowserLauncher::open(AgentSettings::instance().newAccountUrl()); });
 
     auto* buttons = new QDialogButtonBox;
-    m_signIn = addControl(SignInButton, buttons->addButton(QStringLiteral("Sign in"), QDialogButtonBox::AcceptRole));
+    m_signIn = ControlId::tag(buttons->addButton(QStringLiteral("Sign in"), QDialogButtonBox::AcceptRole), OkButton);
     m_signIn->setDefault(true);
-    addControl(CancelButton, buttons->addButton(QDialogButtonBox::Cancel));
+    ControlId::tag(buttons->addButton(QDialogButtonBox::Cancel), CancelButton);
     connect(buttons, &QDialogButtonBox::accepted, this, &SignInDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &SignInDialog::reject);
 
@@ -94,12 +89,4 @@ void SignInDialog::buildControls(const QString& errorText)
 void SignInDialog::updateSignInButton()
 {
     m_signIn->setEnabled(!m_email->text().isEmpty() && !m_password->text().isEmpty());
-}
-
-template <typename T> T* SignInDialog::addControl(int id, T* widget)
-{
-    widget->setProperty("controlId", id);
-    if (id != unnamedControl)
-        widget->setObjectName(QStringLiteral("control%1").arg(id));
-    return widget;
 }

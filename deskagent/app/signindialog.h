@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agentids.h"
+
 #include <QDialog>
 
 class Credentials;
@@ -14,16 +16,9 @@ class SignInDialog : public QDialog {
     Q_OBJECT
 
 public:
-    enum Control {
-        SignInButton = 1,
-        CancelButton = 2,
-        EmailBox = 208,
-        PasswordBox = 209,
-        AutoSignIn = 210,
-        ForgotPassword = 215,
-        NoAccount = 216,
-        ErrorText = 217,
-    };
+    // "Sign in" is the OkButton.
+    using enum AgentIds::Button;
+    using enum AgentIds::SignInForm::Control;
 
     // `errorText` (empty for none) tells why the last sign-in failed.
     SignInDialog(Credentials& credentials, const QString& errorText, QWidget* parent = nullptr);
@@ -33,7 +28,6 @@ public:
 private:
     void buildControls(const QString& errorText);
     void updateSignInButton();
-    template <typename T> T* addControl(int id, T* widget);
 
     Credentials& m_credentials;
     QLineEdit* m_email = nullptr;

@@ -1,5 +1,6 @@
 #include "slideshowofferdialog.h"
 
+#include "controlid.h"
 #include "progresswindow.h"
 
 #include <QDialogButtonBox>
@@ -7,31 +8,20 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-
-template <typename T> T* withId(int id, T* widget)
-{
-    widget->setProperty("controlId", id);
-    widget->setObjectName(QStringLiteral("control%1").arg(id));
-    return widget;
-}
-
-}
-
 SlideshowOfferDialog::SlideshowOfferDialog(QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Create Slideshow"));
 
-    auto* picture = withId(Picture, new QLabel);
+    auto* picture = ControlId::tag(new QLabel, Picture);
     picture->setPixmap(ProgressWindow::picture(QStringLiteral("slideshow")));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    auto* question = withId(Question, new QLabel(questionText()));
+    auto* question = ControlId::tag(new QLabel(questionText()), Question);
     question->setWordWrap(true);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No);
-    QPushButton* yes = withId(YesButton, buttons->button(QDialogButtonBox::Yes));
-    withId(NoButton, buttons->button(QDialogButtonBox::No));
+    QPushButton* yes = ControlId::tag(buttons->button(QDialogButtonBox::Yes), OkButton);
+    ControlId::tag(buttons->button(QDialogButtonBox::No), CancelButton);
     yes->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agentids.h"
+
 #include <QDialog>
 
 // Asked after a job of pictures reached a folder that has a web address: whether to turn the
@@ -8,12 +10,9 @@ class SlideshowOfferDialog : public QDialog {
     Q_OBJECT
 
 public:
-    enum Control {
-        YesButton = 1,
-        NoButton = 2,
-        Question = 1000,
-        Picture = 1001,
-    };
+    // "Yes" is the OkButton, "No" the CancelButton.
+    using enum AgentIds::Button;
+    using enum AgentIds::Slideshow::Control;
 
     explicit SlideshowOfferDialog(QWidget* parent = nullptr);
 

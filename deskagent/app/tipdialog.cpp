@@ -1,6 +1,8 @@
 #include "tipdialog.h"
 
+#include "controlid.h"
 #include "linklabel.h"
+#include "palette.h"
 #include "settingsstore.h"
 #include "windowpictures.h"
 
@@ -10,38 +12,26 @@
 #include <QGridLayout>
 #include <QPushButton>
 
-namespace {
-
-template <typename T> T* withId(int id, T* widget)
-{
-    widget->setProperty("controlId", id);
-    if (id >= 0)
-        widget->setObjectName(QStringLiteral("control%1").arg(id));
-    return widget;
-}
-
-}
-
 TipDialog::TipDialog(const QString& title, const QString& text, const QString& tipKey, QWidget* parent)
     : QDialog(parent)
     , m_tipKey(tipKey)
 {
     setWindowTitle(QStringLiteral("Tip"));
 
-    auto* picture = withId(-1, new QLabel);
+    auto* picture = ControlId::tag(new QLabel, ControlId::none);
     picture->setPixmap(WindowPictures::picture(QStringLiteral("tip")));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    auto* heading = withId(Title, new LinkLabel(title));
+    auto* heading = ControlId::tag(new LinkLabel(title), Title);
     heading->setClickable(false);
-    heading->setColor(Qt::black);
+    heading->setColor(Palette::black());
     heading->setBold(true);
-    auto* body = withId(Text, new QLabel(text));
+    auto* body = ControlId::tag(new QLabel(text), Text);
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
-    m_dontShowAgain = withId(DontShowAgain, new QCheckBox(QStringLiteral("Don't show next time")));
+    m_dontShowAgain = ControlId::tag(new QCheckBox(QStringLiteral("Don't show next time")), DontShowAgain);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-    withId(OkButton, buttons->button(QDialogButtonBox::Ok));
+    ControlId::tag(buttons->button(QDialogButtonBox::Ok), OkButton);
     connect(buttons, &QDialogButtonBox::accepted, this, &TipDialog::accept);
 
     auto* layout = new QGridLayout(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agentids.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -10,12 +12,8 @@ class TipDialog : public QDialog {
     Q_OBJECT
 
 public:
-    enum Control {
-        OkButton = 1,
-        Text = 203,
-        DontShowAgain = 204,
-        Title = 205,
-    };
+    using enum AgentIds::Button;
+    using enum AgentIds::Tip::Control;
 
     TipDialog(const QString& title, const QString& text, const QString& tipKey, QWidget* parent = nullptr);
 

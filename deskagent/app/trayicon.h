@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agentids.h"
 #include "sessionstate.h"
 #include "traymenu.h"
 
@@ -17,7 +18,8 @@ class TrayIcon : public QObject {
 
 public:
     // Named after the icon resources they show.
-    enum State { NewVersion = 217, SignedIn = 218, SignedOut = 219, ConnectionError = 220 };
+    using State = AgentIds::Tray::Icon;
+    using enum AgentIds::Tray::Icon;
 
     explicit TrayIcon(QObject* parent = nullptr);
     ~TrayIcon() override;

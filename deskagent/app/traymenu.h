@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agentids.h"
+
 #include <QMenu>
 
 // The tray icon's menu, built afresh for the state it is shown in. Every entry carries its command
@@ -8,23 +10,8 @@ class TrayMenu : public QMenu {
     Q_OBJECT
 
 public:
-    enum Command {
-        ExitAlias = 32768,
-        Exit = 32769,
-        SignIn = 32770,
-        SignOut = 32771,
-        SignInAs = 32772,
-        MyVistrel = 32773,
-        Open = 32774,
-        UploadFiles = 32775,
-        UploadPhotos = 32777,
-        ScreenCapture = 32778,
-        GrabTheWeb = 32782,
-        DownloadNewVersion = 32783,
-        RunAtStart = 32785,
-        RecordVoice = 32788,
-        ShootAVideo = 32789,
-    };
+    using Command = AgentIds::Menu::Command;
+    using enum AgentIds::Menu::Command;
 
     struct State {
         bool signedIn = false;

@@ -1,7 +1,9 @@
 #include "welcomepage.h"
 
 #include "agentstrings.h"
+#include "controlid.h"
 #include "linklabel.h"
+#include "palette.h"
 #include "sessionstate.h"
 #include "windowpictures.h"
 
@@ -14,11 +16,17 @@
 
 namespace {
 
+using namespace AgentIds::Welcome;
+namespace Menu = AgentIds::Menu;
+
 // Shown only while signed in; the toolbar link joins them when it is offered.
-constexpr int signedInControls[] = { 227, 246, 249, 250, 252, 253, 254, 255, 243, 240, 239, 228, 241, 242, 232, 248,
-    245, 233, 234, 235, 236, 238, 251, 256, 257, 32782, 32775, 32777, 32787, 32778, 32771, 32788 };
+constexpr int signedInControls[] = { SelectOption, UploaderLead, UploaderLink, VoiceLead, VoiceLink, VideoLead,
+    VideoLink, FoldersLead, Separator, LearnHeading, FamiliarHeading, WebMorselLink, WebMorselLead, FileLead, FileLink,
+    ScreenCaptureLead, ScreenCaptureLink, UploadPhotosPicture, UploadFilesPicture, GrabTheWebPicture, ShootVideoPicture,
+    ScreenCapturePicture, MyVistrelPicture, SocialKinPicture, RecordVoicePicture, Menu::GrabTheWeb, Menu::UploadFiles,
+    Menu::UploadPhotos, Menu::ShootVideo, Menu::ScreenCapture, Menu::SignOut, Menu::RecordVoice };
 // Shown only while signed out.
-constexpr int signedOutControls[] = { 204, 203, 247, 202, 201, 229 };
+constexpr int signedOutControls[] = { NoAccount, JoinNow, WelcomePicture, AlreadyHaveAccount, SignIn, WelcomeHeading };
 
 struct Tool {
     int picture;
@@ -29,12 +37,12 @@ struct Tool {
 
 // Each tool: its picture and its link, both starting the same thing.
 constexpr Tool tools[] = {
-    { 235, "grabweb", 32782, "Grab the Web" },
-    { 234, "uploadfiles", 32775, "Upload Files" },
-    { 233, "uploadphotos", 32777, "Upload Photos" },
-    { 236, "shootvideo", 32787, "Shoot Video" },
-    { 257, "recordvoice", 32788, "Record Voice" },
-    { 238, "screencapture", 32778, "Screen Capture" },
+    { GrabTheWebPicture, "grabweb", Menu::GrabTheWeb, "Grab the Web" },
+    { UploadFilesPicture, "uploadfiles", Menu::UploadFiles, "Upload Files" },
+    { UploadPhotosPicture, "uploadphotos", Menu::UploadPhotos, "Upload Photos" },
+    { ShootVideoPicture, "shootvideo", Menu::ShootVideo, "Shoot Video" },
+    { RecordVoicePicture, "recordvoice", Menu::RecordVoice, "Record Voice" },
+    { ScreenCapturePicture, "screencapture", Menu::ScreenCapture, "Screen Capture" },
 };
 
 struct HelpLine {
@@ -46,12 +54,12 @@ struct HelpLine {
 
 // "Learn how to..." lines: a lead-in and the help page's link.
 constexpr HelpLine helpLines[] = {
-    { 241, "grab a", 228, "web morsel" },
-    { 242, "upload a", 232, "file" },
-    { 248, "make a", 245, "screen capture" },
-    { 250, "record a", 252, "voice message" },
-    { 253, "shoot a", 254, "video" },
-    { 246, "get to know the", 249, "Uploader" },
+    { WebMorselLead, "grab a", WebMorselLink, "web morsel" },
+    { FileLead, "upload a", FileLink, "file" },
+    { ScreenCaptureLead, "make a", ScreenCaptureLink, "screen capture" },
+    { VoiceLead, "record a", VoiceLink, "voice message" },
+    { VideoLead, "shoot a", VideoLink, "video" },
+    { UploaderLead, "get to know the", UploaderLink, "Uploader" },
 };
 
 }
@@ -62,7 +70,7 @@ WelcomePage::WelcomePage(SessionState& session, QWidget* parent)
 {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, LinkLabel::white());
+    palette.setColor(QPalette::Window, Palette::white());
     setPalette(palette);
 
     auto* layout = new QVBoxLayout(this);
@@ -108,7 +116,7 @@ void WelcomePage::setToolbarOffered(bool offered)
 QLayout* WelcomePage::buildSignedOutArea()
 {
     auto* heading = addText(WelcomeHeading, QStringLiteral("Welcome to Vistrel!"), true);
-    heading->setColor(LinkLabel::headingBlue());
+    heading->setColor(Palette::headingBlue());
     QFont large = heading->font();
     large.setPointSizeF(large.pointSizeF() * 1.5);
     heading->setFont(large);
@@ -131,7 +139,7 @@ QLayout* WelcomePage::buildSignedOutArea()
 
     auto* area = new QHBoxLayout;
     area->setSpacing(16);
-    area->addWidget(addPicture(WelcomePicture, QStringLiteral("welcome"), MyVistrelCommand));
+    area->addWidget(addPicture(WelcomePicture, QStringLiteral("welcome"), Menu::MyVistrel));
     area->addLayout(column, 1);
     return area;
 }
@@ -140,7 +148,7 @@ QLayout* WelcomePage::buildSignedInArea()
 {
     auto* top = new QHBoxLayout;
     top->addWidget(addText(SelectOption, QStringLiteral("Select one of the options below:")), 1);
-    top->addWidget(addLink(SignOut, QStringLiteral("Sign out")));
+    top->addWidget(addLink(Menu::SignOut, QStringLiteral("Sign out")));
 
     auto* separator = addControl(Separator, new QFrame);
     separator->setFrameShape(QFrame::VLine);
@@ -152,7 +160,7 @@ QLayout* WelcomePage::buildSignedInArea()
     columns->addLayout(buildHelpList(), 1);
 
     auto* toolbar = addLink(ToolbarLink, QStringLiteral("Get the Vistrel Toolbar for Firefox!"));
-    toolbar->setColor(LinkLabel::linkRed());
+    toolbar->setColor(Palette::linkRed());
 
     auto* area = new QVBoxLayout;
     area->setSpacing(12);
@@ -165,7 +173,7 @@ QLayout* WelcomePage::buildSignedInArea()
 QGridLayout* WelcomePage::buildToolList()
 {
     auto* list = new QGridLayout;
-    list->addWidget(addText(239, QStringLiteral("Already familiar with Vistrel?"), true), 0, 0, 1, 2);
+    list->addWidget(addText(FamiliarHeading, QStringLiteral("Already familiar with Vistrel?"), true), 0, 0, 1, 2);
     int row = 1;
     for (const Tool& tool : tools) {
         list->addWidget(addPicture(tool.picture, QLatin1String(tool.pictureName), tool.picture), row, 0);
@@ -179,7 +187,7 @@ QGridLayout* WelcomePage::buildToolList()
 QLayout* WelcomePage::buildHelpList()
 {
     auto* list = new QVBoxLayout;
-    list->addWidget(addText(240, QStringLiteral("Learn how to..."), true));
+    list->addWidget(addText(LearnHeading, QStringLiteral("Learn how to..."), true));
     for (const HelpLine& line : helpLines) {
         auto* row = new QHBoxLayout;
         row->setSpacing(4);
@@ -188,11 +196,11 @@ QLayout* WelcomePage::buildHelpList()
         row->setAlignment(Qt::AlignLeft);
         list->addLayout(row);
     }
-    list->addWidget(addText(255, QStringLiteral("Your folders and your friends:")));
+    list->addWidget(addText(FoldersLead, QStringLiteral("Your folders and your friends:")));
     auto* pictures = new QHBoxLayout;
     pictures->setAlignment(Qt::AlignLeft);
-    pictures->addWidget(addPicture(251, QStringLiteral("myvistrel"), 251));
-    pictures->addWidget(addPicture(256, QStringLiteral("socialkin"), 256));
+    pictures->addWidget(addPicture(MyVistrelPicture, QStringLiteral("myvistrel"), MyVistrelPicture));
+    pictures->addWidget(addPicture(SocialKinPicture, QStringLiteral("socialkin"), SocialKinPicture));
     list->addLayout(pictures);
     list->setAlignment(Qt::AlignTop);
     return list;
@@ -201,7 +209,7 @@ QLayout* WelcomePage::buildHelpList()
 QLayout* WelcomePage::buildErrorLine()
 {
     auto* label = addText(ErrorLabel, QStringLiteral("Error:"));
-    label->setColor(LinkLabel::errorRed());
+    label->setColor(Palette::errorRed());
     auto* text = addControl(ErrorText, new QLineEdit);
     text->setReadOnly(true);
 
@@ -214,11 +222,11 @@ QLayout* WelcomePage::buildErrorLine()
 QLayout* WelcomePage::buildFooter()
 {
     auto* version = addText(VersionText, QStringLiteral("Version ") + AgentStrings::text(AgentStrings::ClientVersion));
-    version->setColor(LinkLabel::grey());
-    version->setBackground(LinkLabel::white());
+    version->setColor(Palette::grey());
+    version->setBackground(Palette::white());
     version->setHorizontalAlignment(Qt::AlignRight);
     auto* notice = addText(NoticeLine, QStringLiteral("Your files, photos and clips, kept safe in your own folders."));
-    notice->setBackground(LinkLabel::white());
+    notice->setBackground(Palette::white());
     notice->setHorizontalAlignment(Qt::AlignRight);
 
     auto* texts = new QVBoxLayout;
@@ -226,7 +234,7 @@ QLayout* WelcomePage::buildFooter()
     texts->addWidget(notice);
 
     auto* footer = new QHBoxLayout;
-    footer->addWidget(addPicture(LogoPicture, QStringLiteral("logo"), MyVistrelCommand), 0, Qt::AlignBottom);
+    footer->addWidget(addPicture(LogoPicture, QStringLiteral("logo"), Menu::MyVistrel), 0, Qt::AlignBottom);
     footer->addStretch();
     footer->addLayout(texts);
     return footer;
@@ -235,17 +243,15 @@ QLayout* WelcomePage::buildFooter()
 template <typename T> T* WelcomePage::addControl(int id, T* widget)
 {
     widget->setParent(this);
-    widget->setProperty("controlId", id);
-    widget->setObjectName(QStringLiteral("control%1").arg(id));
     m_controls.insert(id, widget);
-    return widget;
+    return ControlId::tag(widget, id);
 }
 
 LinkLabel* WelcomePage::addText(int id, const QString& text, bool bold)
 {
     auto* label = addControl(id, new LinkLabel(text));
     label->setClickable(false);
-    label->setColor(Qt::black);
+    label->setColor(Palette::black());
     label->setBold(bold);
     return label;
 }

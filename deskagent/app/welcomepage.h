@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agentids.h"
+
 #include <QHash>
 #include <QWidget>
 
@@ -10,32 +12,14 @@ class QPushButton;
 class SessionState;
 
 // The main window's content: the sign-in offer while signed out, the agent's tools and help pages
-// while signed in, and the line that shows the last service error. Every child control carries its
-// identifier in the dynamic property "controlId"; clicking a link, picture or button reports the
-// command it stands for.
+// while signed in, and the line that shows the last service error. Every child control is tagged
+// with its identifier (ControlId); clicking a link, picture or button reports the command it
+// stands for.
 class WelcomePage : public QWidget {
     Q_OBJECT
 
 public:
-    enum Control {
-        SignIn = 201,
-        AlreadyHaveAccount = 202,
-        JoinNow = 203,
-        NoAccount = 204,
-        ErrorText = 207,
-        ErrorLabel = 208,
-        VersionText = 220,
-        LogoPicture = 225,
-        SelectOption = 227,
-        WelcomeHeading = 229,
-        NoticeLine = 230,
-        ToolbarLink = 231,
-        Separator = 243,
-        WelcomePicture = 247,
-        SignOut = 32771,
-    };
-    // What a click on the logo or the welcome picture asks for: the user's folders page.
-    static constexpr int MyVistrelCommand = 32773;
+    using enum AgentIds::Welcome::Control;
 
     explicit WelcomePage(SessionState& session, QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "agentconnection.h"
 
+#include "agentbuscontract.h"
 #include "ipollingclientinterface.h"
 #include "pollingclientfactoryinterface.h"
 
@@ -7,8 +8,8 @@
 
 namespace {
 
-const QString agentService = QStringLiteral("deskagent.PollingClient");
-const QString factoryPath = QStringLiteral("/PollingClient");
+const QString agentService = AgentBusContract::serviceName;
+const QString factoryPath = AgentBusContract::factoryPath;
 
 } // namespace
 
@@ -56,13 +57,13 @@ bool AgentConnection::succeeded(const QDBusPendingCall& call)
         || reply.arguments().constFirst().metaType() != QMetaType::fromType<int>())
         return false;
     const int result = reply.arguments().constFirst().toInt();
-    if (result == 1) {
+    if (result == AgentBusContract::Failed) {
         QDBusPendingReply<int, QString> reason = m_client->LastErrorMessage();
         reason.waitForFinished();
-        if (!reason.isError() && reason.value() == 0)
+        if (!reason.isError() && reason.value() == AgentBusContract::Done)
             m_lastError = reason.argumentAt<1>();
     }
-    return result == 0;
+    return result == AgentBusContract::Done;
 }
 
 bool AgentConnection::ping()
@@ -80,12 +81,15 @@ bool AgentConnection::isLoggedIn(bool checkAliveFirst)
     if (checkAliveFirst)
         ping();
     int loggedIn = 0;
-    return create() && succeeded(client().IsLoggedIn(), loggedIn) && loggedIn == -1;
+    return create() && succeeded(client().IsLoggedIn(), loggedIn) && AgentBusContract::isTrue(loggedIn);
 }
 
 bool AgentConnection::messageText(QString& text) { return create() && succeeded(client().MessageText(), text); }
 
-bool AgentConnection::login(bool useAutoLogin) { return create() && succeeded(client().Login(flag(useAutoLogin))); }
+bool AgentConnection::login(bool useAutoLogin)
+{
+    return create() && succeeded(client().Login(AgentBusContract::flag(useAutoLogin)));
+}
 
 bool AgentConnection::logout() { return create() && succeeded(client().Logout()); }
 
@@ -102,7 +106,9 @@ bool AgentConnection::createServiceFolder(const QString& folderXml, QString& new
 bool AgentConnection::uploadFile(
     qint32 uploadId, const QString& filePath, const QString& thumbnailBasePath, const QString& documentXml, bool isLink)
 {
-    return create() && succeeded(client().UploadFile(uploadId, filePath, thumbnailBasePath, documentXml, flag(isLink)));
+    return create()
+        && succeeded(
+            client().UploadFile(uploadId, filePath, thumbnailBasePath, documentXml, AgentBusContract::flag(isLink)));
 }
 
 bool AgentConnection::setMembers(const QString& folderUuid, const QString& membersXml)
@@ -161,7 +167,7 @@ bool AgentConnection::grabNote() { return create() && succeeded(client().GrabNot
 
 bool AgentConnection::grabWebAddress(const QString& url, const QString& documentName, bool isLink)
 {
-    return create() && succeeded(client().GrabWebAddress(url, documentName, flag(isLink)));
+    return create() && succeeded(client().GrabWebAddress(url, documentName, AgentBusContract::flag(isLink)));
 }
 
 bool AgentConnection::gotoFolder(const QString& folderUuid, const QString& extraParams)
@@ -176,7 +182,8 @@ bool AgentConnection::grabEnd(qint32 grabId) { return create() && succeeded(clie
 bool AgentConnection::grabUrl(qint32 grabId, const QString& url, const QString& name, const QString& description,
     const QString& sourceUrl, bool isLink)
 {
-    return create() && succeeded(client().GrabURL(grabId, url, name, description, sourceUrl, flag(isLink)));
+    return create()
+        && succeeded(client().GrabURL(grabId, url, name, description, sourceUrl, AgentBusContract::flag(isLink)));
 }
 
 bool AgentConnection::grabCancel(qint32 grabId) { return create() && succeeded(client().GrabCancel(grabId)); }

@@ -79,7 +79,6 @@ public:
     static constexpr int callTimeoutMs = 25000;
 
 private:
-    static int flag(bool value) { return value ? -1 : 0; }
     // Whether the agent answered 0; on 1 its reason is fetched.
     bool succeeded(const QDBusPendingCall& call);
     template <typename T> bool succeeded(QDBusPendingReply<int, T> reply, T& out)

@@ -109,7 +109,7 @@ void LinkLabel::applyPalette()
     const QColor shown = m_hovered ? m_hoverColor : m_color;
     palette.setColor(QPalette::Active, QPalette::WindowText, shown);
     palette.setColor(QPalette::Inactive, QPalette::WindowText, shown);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, grey());
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Palette::grey());
     setPalette(palette);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "palette.h"
 #include "vistrel_ui_export.h"
 
 #include <QBrush>
@@ -13,14 +14,9 @@ class VISTREL_UI_EXPORT LinkLabel : public QLabel {
     Q_OBJECT
 
 public:
-    // The colours the agent's windows share.
-    static QColor linkBlue() { return QColor(0, 128, 255); }
-    static QColor headingBlue() { return QColor(0, 64, 128); }
-    static QColor errorRed() { return QColor(200, 0, 0); }
-    static QColor linkRed() { return QColor(200, 0, 0); }
-    static QColor grey() { return QColor(129, 129, 129); }
-    static QColor white() { return QColor(255, 255, 255); }
-    static QColor noticeHoverBlue() { return QColor(0, 0, 200); }
+    // Kept for the upload progress window until it takes its colours from Palette; new code uses
+    // Palette.
+    static QColor linkBlue() { return Palette::linkBlue(); }
 
     explicit LinkLabel(const QString& text = {}, QWidget* parent = nullptr);
 
@@ -53,8 +49,8 @@ private:
     void applyPalette();
     void applyFont();
 
-    QColor m_color = linkBlue();
-    QColor m_hoverColor = headingBlue();
+    QColor m_color = Palette::linkBlue();
+    QColor m_hoverColor = Palette::headingBlue();
     bool m_bold = false;
     bool m_underline = false;
     bool m_clickable = true;

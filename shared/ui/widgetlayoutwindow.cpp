@@ -1,5 +1,7 @@
 #include "widgetlayoutwindow.h"
 
+#include "controlid.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -21,10 +23,8 @@ QList<LayoutWindow::Child> WidgetLayoutWindow::children()
         QWidget* child = qobject_cast<QWidget*>(*it);
         if (!child || child->isWindow())
             continue;
-        bool hasId = false;
-        const int id = child->property("controlId").toInt(&hasId);
         m_children.append(child);
-        children.append({ hasId ? id : -1, child->geometry() });
+        children.append({ ControlId::of(child).value_or(ControlId::none), child->geometry() });
     }
     return children;
 }

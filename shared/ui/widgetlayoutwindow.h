@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
-// The children of a widget as the layout engine sees them. A child's control identifier is its
-// "controlId" property; children without one have -1 and no rule can name them.
+// The children of a widget as the layout engine sees them. A child's control identifier is the one
+// ControlId tagged it with; children without one have ControlId::none and no rule can name them.
 class VISTREL_UI_EXPORT WidgetLayoutWindow : public LayoutWindow {
 public:
     explicit WidgetLayoutWindow(QWidget* widget);

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "controlid.h"
+
 #include <QWidget>
 
-// The child widget of `parent` that carries the control identifier `id` (the windows mark each
-// child with the "controlId" property), or nothing.
+// The child widget of `parent` that carries the control identifier `id` (the windows tag each
+// child through ControlId), or nothing.
 template <typename T> T* control(const QWidget& parent, int id)
 {
     const auto children = parent.findChildren<T*>();
     for (T* child : children) {
-        if (child->property("controlId").toInt() == id)
+        if (ControlId::of(child) == id)
             return child;
     }
     return nullptr;

@@ -1,6 +1,7 @@
 // The agent as other programs reach it on the session bus: started on first use through its
 // activation file, one instance per client, the shared session, bad input, and an upload driven by
 // a client written with another D-Bus library.
+#include "agentbuscontract.h"
 #include "agentconnection.h"
 #include "agenttestenvironment.h"
 #include "localserviceprocess.h"
@@ -28,8 +29,9 @@ namespace {
 
 constexpr int startTimeoutMs = 20000;
 constexpr int programTimeoutMs = 120000;
-const QString agentName = u"deskagent.PollingClient"_s;
-const QString instanceInterface = u"deskagent.IPollingClient"_s;
+const QString agentName = AgentBusContract::serviceName;
+const QString instanceInterface = AgentBusContract::instanceInterface;
+const QString lifeInterface = AgentBusContract::instanceLifeInterface;
 const QString ann = u"ann@example.org"_s;
 const QString password = u"pass word"_s;
 const QString notice = u"Maintenance tonight"_s;
@@ -50,13 +52,18 @@ QDBusMessage callOn(const QDBusConnection& connection, const QString& path, cons
 
 QString createInstance(const QDBusConnection& connection)
 {
-    const QDBusMessage reply
-        = callOn(connection, u"/PollingClient"_s, u"CreateInstance"_s, {}, u"deskagent.PollingClientFactory"_s);
+    const QDBusMessage reply = callOn(connection, AgentBusContract::factoryPath, AgentBusContract::createInstanceMember,
+        {}, AgentBusContract::factoryInterface);
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).value<QDBusObjectPath>().path()
                                                       : QString();
 }
 
-// 0 or 1 from the agent, -1 for a call that failed outright.
+QDBusMessage closeSignal()
+{
+    return QDBusMessage::createSignal(u"/"_s, AgentBusContract::closeSignalInterface, AgentBusContract::closeSignal);
+}
+
+// Done or Failed from the agent, -1 for a call that failed outright.
 int resultOf(const QDBusMessage& reply)
 {
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1;
@@ -122,7 +129,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         if (agentRuns()) {
-            bus().send(QDBusMessage::createSignal(u"/"_s, u"deskagent.Gateway"_s, u"QZ_CloseGateway"_s));
+            bus().send(closeSignal());
             QTRY_VERIFY_WITH_TIMEOUT(!agentRuns(), startTimeoutMs);
         }
         runAgent({ u"/UnregServer"_s });
@@ -146,7 +153,8 @@ private Q_SLOTS:
         AgentConnection second;
         QTRY_VERIFY_WITH_TIMEOUT(first.isLoggedIn(), startTimeoutMs);
         const QString path = createInstance(bus());
-        QCOMPARE(callOn(bus(), path, u"IsLoggedIn"_s).arguments(), QVariantList({ 0, -1 }));
+        QCOMPARE(callOn(bus(), path, u"IsLoggedIn"_s).arguments(),
+            QVariantList({ AgentBusContract::Done, AgentBusContract::flagTrue }));
 
         QString firstText;
         QString secondText;
@@ -161,8 +169,8 @@ private Q_SLOTS:
         QString secondError = u"untouched"_s;
         QVERIFY(second.lastErrorMessage(secondError));
         QCOMPARE(secondError, QString());
-        QCOMPARE(callOn(bus(), path, u"Release"_s, {}, u"deskagent.PollingClientInstance"_s).type(),
-            QDBusMessage::ReplyMessage);
+        QCOMPARE(
+            callOn(bus(), path, AgentBusContract::releaseMember, {}, lifeInterface).type(), QDBusMessage::ReplyMessage);
     }
 
     void instanceEndsWithItsClient_data()
@@ -181,9 +189,9 @@ private Q_SLOTS:
             QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
             path = createInstance(client);
             QVERIFY(!path.isEmpty());
-            QCOMPARE(resultOf(callOn(client, path, u"Ping"_s)), 0);
+            QCOMPARE(resultOf(callOn(client, path, u"Ping"_s)), AgentBusContract::Done);
             if (released)
-                callOn(client, path, u"Release"_s, {}, u"deskagent.PollingClientInstance"_s);
+                callOn(client, path, AgentBusContract::releaseMember, {}, lifeInterface);
         }
         QDBusConnection::disconnectFromBus(name);
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -214,13 +222,13 @@ private Q_SLOTS:
         QFETCH(QVariantList, arguments);
         const QString path = createInstance(bus());
         QVERIFY(!path.isEmpty());
-        QVERIFY(resultOf(callOn(bus(), path, member, arguments)) != 0);
-        QCOMPARE(resultOf(callOn(bus(), path, u"Ping"_s)), 0);
+        QVERIFY(resultOf(callOn(bus(), path, member, arguments)) != AgentBusContract::Done);
+        QCOMPARE(resultOf(callOn(bus(), path, u"Ping"_s)), AgentBusContract::Done);
         QString found = u"untouched"_s;
         AgentConnection connection;
         QVERIFY(connection.getFolder(QString(8 * 1024 * 1024, u'y'), found));
         QCOMPARE(found, QString());
-        callOn(bus(), path, u"Release"_s, {}, u"deskagent.PollingClientInstance"_s);
+        callOn(bus(), path, AgentBusContract::releaseMember, {}, lifeInterface);
     }
 
     void anotherLibraryUploadsAFolder()
@@ -274,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(!reason.isEmpty());
         const uint firstAgent = bus().interface()->servicePid(agentName).value();
 
-        bus().send(QDBusMessage::createSignal(u"/"_s, u"deskagent.Gateway"_s, u"QZ_CloseGateway"_s));
+        bus().send(closeSignal());
         QTRY_VERIFY_WITH_TIMEOUT(!agentRuns(), startTimeoutMs);
         // The call starts a new agent, which has never heard of this instance.
         QVERIFY(!connection.getMembers(u"no-such-folder"_s, members));

@@ -217,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(dialog, SignInDialog::ErrorText)->text(),
             AgentStrings::text(AgentStrings::WrongEmailOrPassword));
         QVERIFY(dialog->focusWidget());
-        QCOMPARE(dialog->focusWidget()->property("controlId").toInt(), int(SignInDialog::PasswordBox));
+        QCOMPARE(ControlId::of(dialog->focusWidget()).value_or(ControlId::none), int(SignInDialog::PasswordBox));
         QVERIFY(!agent.session.isSignedIn());
         QCOMPARE(agent.window.trayIcon()->state(), TrayIcon::SignedOut);
 

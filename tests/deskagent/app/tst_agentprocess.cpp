@@ -1,6 +1,7 @@
 // The agent program as the desktop sees it: one per session bus, shown by a second start,
 // registered for activation and log-in, ended by QZ_CloseGateway or by its session going away.
 #include "agentbus.h"
+#include "agentbuscontract.h"
 #include "agenttestenvironment.h"
 #include "credentials.h"
 #include "localserviceprocess.h"
@@ -41,7 +42,7 @@ uint nameOwnerPid() { return bus().interface()->servicePid(AgentBus::serviceName
 
 void sendCloseGateway(const QString& path)
 {
-    bus().send(QDBusMessage::createSignal(path, u"deskagent.Gateway"_s, u"QZ_CloseGateway"_s));
+    bus().send(QDBusMessage::createSignal(path, AgentBusContract::closeSignalInterface, AgentBusContract::closeSignal));
 }
 
 // True when a mapped top-level window of the process carries the agent's caption.
@@ -335,12 +336,12 @@ private Q_SLOTS:
 
         // Signing in shows on the bus: NewData when it starts and again when it is done.
         QSignalSpy newData(this, SIGNAL(newData()));
-        QVERIFY(bus().connect(QString(), u"/PollingClient"_s, u"deskagent.PollingClientFactory"_s, u"NewData"_s, this,
-            SIGNAL(newData())));
+        QVERIFY(bus().connect(QString(), AgentBusContract::factoryPath, AgentBusContract::factoryInterface,
+            AgentBusContract::newDataSignal, this, SIGNAL(newData())));
         AgentProcess agent(m_environment);
         QTRY_VERIFY_WITH_TIMEOUT(newData.size() >= 2, startTimeoutMs);
-        bus().disconnect(
-            QString(), u"/PollingClient"_s, u"deskagent.PollingClientFactory"_s, u"NewData"_s, this, SIGNAL(newData()));
+        bus().disconnect(QString(), AgentBusContract::factoryPath, AgentBusContract::factoryInterface,
+            AgentBusContract::newDataSignal, this, SIGNAL(newData()));
         sendCloseGateway(u"/"_s);
         QVERIFY(agent.process().waitForFinished(startTimeoutMs));
     }

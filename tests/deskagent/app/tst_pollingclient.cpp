@@ -1,5 +1,6 @@
 // One automation instance in this process, against the local service: what each member does with
 // the shared session, the upload and grab jobs, and the messages it leaves for the main window.
+#include "agentbuscontract.h"
 #include "agentmessage.h"
 #include "agentsettings.h"
 #include "agenttestenvironment.h"
@@ -92,7 +93,7 @@ class TestPollingClient : public QObject {
         FolderRecord folder;
         folder.name = name;
         QString created;
-        if (client.CreateServiceFolder(folder.toText(), created) != PollingClient::S_OK || !folder.fromText(created))
+        if (client.CreateServiceFolder(folder.toText(), created) != AgentBusContract::Done || !folder.fromText(created))
             return QString();
         return folder.uuid;
     }
@@ -106,7 +107,7 @@ class TestPollingClient : public QObject {
     static QString text(PollingClient& client, int (PollingClient::*member)(QString&))
     {
         QString value;
-        return (client.*member)(value) == PollingClient::S_OK ? value : u"(failed)"_s;
+        return (client.*member)(value) == AgentBusContract::Done ? value : u"(failed)"_s;
     }
 
 private Q_SLOTS:
@@ -149,8 +150,8 @@ private Q_SLOTS:
         QFETCH(int, useAutoLogin);
         QFETCH(int, expectedAuto);
         PollingClient client(*m_services, QString());
-        QCOMPARE(client.Login(useAutoLogin), PollingClient::S_OK);
-        QCOMPARE(client.Logout(), PollingClient::S_OK);
+        QCOMPARE(client.Login(useAutoLogin), AgentBusContract::Done);
+        QCOMPARE(client.Logout(), AgentBusContract::Done);
         QCoreApplication::sendPostedEvents(&m_window);
         QCOMPARE(m_window.messages.size(), 2);
         QCOMPARE(m_window.messages[0].id, int(AgentMessage::WM_APP_SIGNINREQUEST));
@@ -164,10 +165,10 @@ private Q_SLOTS:
     {
         PollingClient client(*m_services, QString());
         int loggedIn = 7;
-        QCOMPARE(client.IsLoggedIn(loggedIn), PollingClient::S_OK);
+        QCOMPARE(client.IsLoggedIn(loggedIn), AgentBusContract::Done);
         QCOMPARE(loggedIn, -1);
         m_session.signOutClear();
-        QCOMPARE(client.IsLoggedIn(loggedIn), PollingClient::S_OK);
+        QCOMPARE(client.IsLoggedIn(loggedIn), AgentBusContract::Done);
         QCOMPARE(loggedIn, 0);
     }
 
@@ -179,14 +180,14 @@ private Q_SLOTS:
         QVERIFY(text(client, &PollingClient::GetFolders).contains(uuid));
 
         QString found;
-        QCOMPARE(client.GetFolder(uuid.toUpper(), found), PollingClient::S_OK);
+        QCOMPARE(client.GetFolder(uuid.toUpper(), found), AgentBusContract::Done);
         FolderRecord folder;
         QVERIFY(folder.fromText(found));
         QCOMPARE(folder.uuid, uuid);
         QCOMPARE(folder.name, u"Trip to Lisbon"_s);
 
         QString none = u"untouched"_s;
-        QCOMPARE(client.GetFolder(u"no-such-folder"_s, none), PollingClient::S_OK);
+        QCOMPARE(client.GetFolder(u"no-such-folder"_s, none), AgentBusContract::Done);
         QCOMPARE(none, u"untouched"_s);
     }
 
@@ -212,9 +213,9 @@ private Q_SLOTS:
         PollingClient client(*m_services, QString());
         const int clientsBefore = m_clientsMade;
         QString created = u"untouched"_s;
-        QCOMPARE(client.CreateServiceFolder(folderText, created), PollingClient::S_FALSE);
+        QCOMPARE(client.CreateServiceFolder(folderText, created), AgentBusContract::Failed);
         QCOMPARE(created, u"untouched"_s);
-        QCOMPARE(client.SetMembers(u"any"_s, membersText), PollingClient::S_FALSE);
+        QCOMPARE(client.SetMembers(u"any"_s, membersText), AgentBusContract::Failed);
         QCOMPARE(m_clientsMade, clientsBefore);
         QCOMPARE(text(client, &PollingClient::LastErrorMessage), QString());
     }
@@ -225,12 +226,12 @@ private Q_SLOTS:
         const QString uuid = createFolder(client, u"Shared"_s);
         QVERIFY(!uuid.isEmpty());
         const QString members = u"<Members><m e=\"bo@example.org\"/><m e=\"cy@example.org\"/></Members>"_s;
-        QCOMPARE(client.SetMembers(uuid, members), PollingClient::S_OK);
+        QCOMPARE(client.SetMembers(uuid, members), AgentBusContract::Done);
         FolderRecord folder;
         QVERIFY(m_session.findFolder(uuid, folder));
         QCOMPARE(folder.memberCount, 2);
         QString stored;
-        QCOMPARE(client.GetMembers(uuid, stored), PollingClient::S_OK);
+        QCOMPARE(client.GetMembers(uuid, stored), AgentBusContract::Done);
         QVERIFY(stored.contains(u"bo@example.org"_s));
         QVERIFY(stored.contains(u"cy@example.org"_s));
     }
@@ -240,7 +241,7 @@ private Q_SLOTS:
         PollingClient failing(*m_services, QString());
         PollingClient other(*m_services, QString());
         QString members;
-        QCOMPARE(failing.GetMembers(u"no-such-folder"_s, members), PollingClient::S_FALSE);
+        QCOMPARE(failing.GetMembers(u"no-such-folder"_s, members), AgentBusContract::Failed);
         const QString reason = text(failing, &PollingClient::LastErrorMessage);
         QVERIFY(!reason.isEmpty());
         QCOMPARE(text(other, &PollingClient::LastErrorMessage), QString());
@@ -249,11 +250,11 @@ private Q_SLOTS:
         // A started upload leaves the older reason in place; a new service call clears it.
         const QString uuid = createFolder(other, u"Uploads"_s);
         int uploadId = 0;
-        QCOMPARE(failing.UploadStart(uuid, uploadId), PollingClient::S_OK);
+        QCOMPARE(failing.UploadStart(uuid, uploadId), AgentBusContract::Done);
         QCOMPARE(failing.UploadFile(uploadId, writeFile(u"a.txt"_s, "a"), {}, u"<document n=\"a.txt\"/>"_s, 0),
-            PollingClient::S_OK);
-        QCOMPARE(failing.GetMembers(u"no-such-folder"_s, members), PollingClient::S_FALSE);
-        QCOMPARE(failing.UploadEnd(uploadId), PollingClient::S_OK);
+            AgentBusContract::Done);
+        QCOMPARE(failing.GetMembers(u"no-such-folder"_s, members), AgentBusContract::Failed);
+        QCOMPARE(failing.UploadEnd(uploadId), AgentBusContract::Done);
         QCOMPARE(text(failing, &PollingClient::LastErrorMessage), reason);
         QTRY_COMPARE(m_jobsRun, 1);
         QVERIFY(!createFolder(failing, u"Cleared"_s).isEmpty());
@@ -263,13 +264,13 @@ private Q_SLOTS:
     void unknownJobHandlesAreRefused()
     {
         PollingClient client(*m_services, QString());
-        QCOMPARE(client.UploadFile(424242, u"/etc/hostname"_s, {}, {}, 0), PollingClient::S_FALSE);
-        QCOMPARE(client.UploadEnd(424242), PollingClient::S_FALSE);
-        QCOMPARE(client.GrabURL(424242, u"/etc/hostname"_s, u"n"_s, {}, {}, 0), PollingClient::S_FALSE);
-        QCOMPARE(client.GrabEnd(424242), PollingClient::S_FALSE);
-        QCOMPARE(client.GrabCancel(424242), PollingClient::S_FALSE);
-        QCOMPARE(client.GrabEnd(0), PollingClient::S_FALSE);
-        QCOMPARE(client.GrabCancel(0), PollingClient::S_OK);
+        QCOMPARE(client.UploadFile(424242, u"/etc/hostname"_s, {}, {}, 0), AgentBusContract::Failed);
+        QCOMPARE(client.UploadEnd(424242), AgentBusContract::Failed);
+        QCOMPARE(client.GrabURL(424242, u"/etc/hostname"_s, u"n"_s, {}, {}, 0), AgentBusContract::Failed);
+        QCOMPARE(client.GrabEnd(424242), AgentBusContract::Failed);
+        QCOMPARE(client.GrabCancel(424242), AgentBusContract::Failed);
+        QCOMPARE(client.GrabEnd(0), AgentBusContract::Failed);
+        QCOMPARE(client.GrabCancel(0), AgentBusContract::Done);
         QCoreApplication::sendPostedEvents(&m_window);
         QVERIFY(m_window.messages.isEmpty());
     }
@@ -288,10 +289,10 @@ private Q_SLOTS:
         QFETCH(QString, suffix);
         PollingClient client(*m_services, QString());
         QString page;
-        QCOMPARE(client.ServiceFolderURL(u"f-1"_s, page), PollingClient::S_OK);
+        QCOMPARE(client.ServiceFolderURL(u"f-1"_s, page), AgentBusContract::Done);
         QVERIFY(page.startsWith(m_service.baseAddress()));
         m_openedPages.clear();
-        QCOMPARE(client.GotoFolder(u"f-1"_s, extra), PollingClient::S_OK);
+        QCOMPARE(client.GotoFolder(u"f-1"_s, extra), AgentBusContract::Done);
         QCOMPARE(m_openedPages, QStringList { page + suffix });
     }
 
@@ -299,15 +300,15 @@ private Q_SLOTS:
     {
         PollingClient client(*m_services, QString());
         int grabId = 0;
-        QCOMPARE(client.GrabStart(grabId), PollingClient::S_OK);
+        QCOMPARE(client.GrabStart(grabId), AgentBusContract::Done);
         QVERIFY(grabId != 0);
-        QCOMPARE(
-            client.GrabURL(grabId, u"http://example.org/a"_s, u"A page"_s, u"about a"_s, {}, -1), PollingClient::S_OK);
+        QCOMPARE(client.GrabURL(grabId, u"http://example.org/a"_s, u"A page"_s, u"about a"_s, {}, -1),
+            AgentBusContract::Done);
         QCOMPARE(client.GrabURL(grabId, u"/home/ann/Notes.v2.HTM"_s, u"Notes"_s, {}, u"http://example.org/"_s, 0),
-            PollingClient::S_OK);
-        QCOMPARE(client.GrabURL(grabId, u"/home/ann/photo.jpg"_s, u"Photo"_s, {}, {}, 1), PollingClient::S_OK);
-        QCOMPARE(client.GrabEnd(grabId), PollingClient::S_OK);
-        QCOMPARE(client.GrabEnd(grabId), PollingClient::S_FALSE); // no longer open
+            AgentBusContract::Done);
+        QCOMPARE(client.GrabURL(grabId, u"/home/ann/photo.jpg"_s, u"Photo"_s, {}, {}, 1), AgentBusContract::Done);
+        QCOMPARE(client.GrabEnd(grabId), AgentBusContract::Done);
+        QCOMPARE(client.GrabEnd(grabId), AgentBusContract::Failed); // no longer open
 
         QCoreApplication::sendPostedEvents(&m_window);
         QCOMPARE(m_window.grabJobs.size(), 1);
@@ -331,10 +332,10 @@ private Q_SLOTS:
         m_session.signOutClear();
         PollingClient client(*m_services, QString());
         int grabId = 0;
-        QCOMPARE(client.GrabStart(grabId), PollingClient::S_OK);
-        QCOMPARE(client.GrabURL(grabId, u"/tmp/a.txt"_s, u"a"_s, {}, {}, 0), PollingClient::S_OK);
-        QCOMPARE(client.GrabEnd(grabId), PollingClient::S_OK);
-        QCOMPARE(client.GrabFile(u"/tmp/b.txt"_s, {}, u"b"_s), PollingClient::S_OK);
+        QCOMPARE(client.GrabStart(grabId), AgentBusContract::Done);
+        QCOMPARE(client.GrabURL(grabId, u"/tmp/a.txt"_s, u"a"_s, {}, {}, 0), AgentBusContract::Done);
+        QCOMPARE(client.GrabEnd(grabId), AgentBusContract::Done);
+        QCOMPARE(client.GrabFile(u"/tmp/b.txt"_s, {}, u"b"_s), AgentBusContract::Done);
         QCoreApplication::sendPostedEvents(&m_window);
         QVERIFY(m_window.grabJobs.isEmpty());
         QCOMPARE(m_window.messages.size(), 2);
@@ -348,11 +349,11 @@ private Q_SLOTS:
     void oneItemGrabs()
     {
         PollingClient client(*m_services, QString());
-        QCOMPARE(client.GrabWebAddress(u"http://example.org/p"_s, u"Page"_s, 0), PollingClient::S_OK);
-        QCOMPARE(client.GrabWebAddress(u"http://example.org/l"_s, u"Link"_s, -1), PollingClient::S_OK);
+        QCOMPARE(client.GrabWebAddress(u"http://example.org/p"_s, u"Page"_s, 0), AgentBusContract::Done);
+        QCOMPARE(client.GrabWebAddress(u"http://example.org/l"_s, u"Link"_s, -1), AgentBusContract::Done);
         QCOMPARE(client.GrabHTMLMorsel(u"/tmp/m.htm"_s, u"http://example.org/m"_s, u"Morsel"_s, 320, 200),
-            PollingClient::S_OK);
-        QCOMPARE(client.GrabNote(), PollingClient::S_OK);
+            AgentBusContract::Done);
+        QCOMPARE(client.GrabNote(), AgentBusContract::Done);
         QCoreApplication::sendPostedEvents(&m_window);
         QCOMPARE(m_window.grabJobs.size(), 4);
         const GrabItem page = m_window.grabJobs[0].items.first();

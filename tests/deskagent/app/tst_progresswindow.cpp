@@ -510,7 +510,7 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(*offer, SlideshowOfferDialog::Question)->text(),
             QStringLiteral("Create a slideshow from the images you just uploaded?"));
         QVERIFY(!job.waitEnded(0));
-        QTest::mouseClick(control<QPushButton>(*offer, SlideshowOfferDialog::NoButton), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*offer, SlideshowOfferDialog::CancelButton), Qt::LeftButton);
         QTRY_VERIFY(job.waitEnded(0));
         QCOMPARE(job.sentBytes(), qint64(3005));
     }

@@ -94,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(!control<QCheckBox>(dialog, SignInDialog::AutoSignIn)->isChecked());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QCOMPARE(dialog.focusWidget()->property("controlId").toInt(), focused);
+        QCOMPARE(ControlId::of(dialog.focusWidget()).value_or(ControlId::none), focused);
     }
 
     void signInNeedsBothBoxes_data()
@@ -116,7 +116,7 @@ private Q_SLOTS:
         storeEmail(ann);
         Credentials credentials(m_keyring);
         SignInDialog dialog(credentials, QString());
-        auto* signIn = control<QPushButton>(dialog, SignInDialog::SignInButton);
+        auto* signIn = control<QPushButton>(dialog, SignInDialog::OkButton);
         QVERIFY2(!signIn->isEnabled(), "the password box starts empty");
         auto* emailBox = control<QLineEdit>(dialog, SignInDialog::EmailBox);
         emailBox->clear();
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QTest::keyClicks(control<QLineEdit>(dialog, SignInDialog::EmailBox), ann);
         QTest::keyClicks(control<QLineEdit>(dialog, SignInDialog::PasswordBox), password);
         control<QCheckBox>(dialog, SignInDialog::AutoSignIn)->setChecked(automatic);
-        QTest::mouseClick(control<QPushButton>(dialog, SignInDialog::SignInButton), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(dialog, SignInDialog::OkButton), Qt::LeftButton);
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(credentials.email(), ann);

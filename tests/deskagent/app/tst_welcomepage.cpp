@@ -1,4 +1,5 @@
 #include "cannedpeer.h"
+#include "controlid.h"
 #include "sessionstate.h"
 #include "welcomepage.h"
 
@@ -43,7 +44,7 @@ private Q_SLOTS:
         for (int id : signedInOnly + signedOutOnly + always + QList<int> { 207, 208, 231 }) {
             QWidget* control = page.control(id);
             QVERIFY2(control, qPrintable(QString::number(id)));
-            QCOMPARE(control->property("controlId").toInt(), id);
+            QCOMPARE(ControlId::of(control).value_or(ControlId::none), id);
             QCOMPARE(control->parentWidget(), &page);
         }
     }
@@ -78,7 +79,7 @@ private Q_SLOTS:
         // Back to signed out after signing out.
         session.signOutClear();
         page.refresh(false);
-        QVERIFY(!page.control(WelcomePage::SignOut)->isVisible());
+        QVERIFY(!page.control(AgentIds::Menu::SignOut)->isVisible());
         QVERIFY(page.control(WelcomePage::SignIn)->isVisible());
     }
 

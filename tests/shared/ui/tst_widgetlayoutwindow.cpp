@@ -1,3 +1,4 @@
+#include "controlid.h"
 #include "dialogunits.h"
 #include "layoutengine.h"
 #include "widgetlayoutwindow.h"
@@ -18,7 +19,7 @@ constexpr int P = Layout::ParentId;
 template <typename Widget> Widget* addControl(QWidget& parent, int id, const QRect& rect, bool visible = true)
 {
     auto* widget = new Widget(&parent);
-    widget->setProperty("controlId", id);
+    ControlId::tag(widget, id);
     widget->setGeometry(rect);
     widget->setVisible(visible);
     return widget;

@@ -1,0 +1,41 @@
+#pragma once
+
+// Owns nothing: the served object and the caller check belong to whoever made it, and must outlive
+// it. Main thread. Calls of other users and malformed calls are answered with a D-Bus error.
+#include <QDBusError>
+#include <QDBusVirtualObject>
+
+class BusCallerCheck;
+
+// One object on the bus whose every call passes the caller check before anything of the object
+// runs: a caller of another user gets AccessDenied for every member, introspection included. The
+// calls that pass are dispatched to the object's adaptors (or, for an object that names its own
+// "D-Bus Interface", to its public slots), so a member added to an interface is checked without a
+// line of its own. Signals are not relayed: the object sends its own.
+class CheckedBusObject : public QDBusVirtualObject {
+    Q_OBJECT
+
+public:
+    CheckedBusObject(QObject* served, BusCallerCheck& callers, QObject* parent = nullptr);
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+    // For the member being called: the unique bus name of its caller, empty outside a bus call.
+    static QString caller();
+    // For the member being called: its caller gets this error instead of the member's reply.
+    static void failCall(QDBusError::ErrorType type, const QString& text);
+
+private:
+    struct Target;
+    Target find(const QDBusMessage& message) const;
+    // The member's reply, or the error it chose instead.
+    static QDBusMessage run(const Target& target, const QDBusMessage& message);
+    // The error for a call that names no member of the object.
+    static QDBusMessage refusal(const Target& target, const QDBusMessage& message);
+    QObjectList interfaceObjects() const;
+    static QString interfaceOf(const QObject* object);
+
+    QObject* m_served;
+    BusCallerCheck& m_callers;
+};
