@@ -6,9 +6,9 @@
 #include "linklabel.h"
 #include "settingsstore.h"
 #include "uploadjob.h"
+#include "uploadrun.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,7 +18,6 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -61,15 +60,17 @@ ProgressWindow::RowState rowStateOf(UploadObserver::ItemState state)
 
 }
 
-ProgressWindow::ProgressWindow(UploadJob& job, TokenSource currentToken, QWidget* parent)
+ProgressWindow::ProgressWindow(UploadRun& run, TokenSource currentToken, QWidget* parent)
     : QDialog(parent)
-    , m_job(job)
+    , m_run(&run)
+    , m_folderId(run.job().folderId())
+    , m_folderName(run.job().folderName())
     , m_currentToken(std::move(currentToken))
-    , m_names(job.documentNames())
+    , m_names(run.job().documentNames())
     , m_currentName(m_names.value(0))
 {
     // Copied before the worker starts: from then on the worker owns the items.
-    for (const UploadJob::Item& item : job.items())
+    for (const UploadJob::Item& item : run.job().items())
         m_thumbnailSources.append({ item.filePath, item.thumbnailBasePath, item.isLink });
 
     setWindowTitle(QStringLiteral("Uploading"));
@@ -87,9 +88,27 @@ ProgressWindow::ProgressWindow(UploadJob& job, TokenSource currentToken, QWidget
         showMinimized();
         setWindowOpacity(1.0);
     });
+    followRun();
 }
 
-ProgressWindow::~ProgressWindow() { stopWorker(); }
+ProgressWindow::~ProgressWindow()
+{
+    if (m_run)
+        m_run->detachView();
+}
+
+void ProgressWindow::followRun()
+{
+    connect(m_run, &UploadRun::statusReported, this, &ProgressWindow::applyStatus);
+    connect(m_run, &UploadRun::itemReported, this,
+        [this](int item, UploadObserver::ItemState state, const QString& timeText, const QString& statusText) {
+            applyItem(item, rowStateOf(state), timeText, statusText);
+        });
+    connect(m_run, &UploadRun::progressReported, this, &ProgressWindow::applyProgress);
+    connect(m_run, &UploadRun::retryAsked, this, &ProgressWindow::answerRetry);
+    connect(m_run, &UploadRun::finishReported, this, &ProgressWindow::applyFinish);
+    connect(m_run, &UploadRun::workerEnded, this, &ProgressWindow::workerEnded);
+}
 
 void ProgressWindow::buildControls()
 {
@@ -164,7 +183,7 @@ QLayout* ProgressWindow::buildFolderLine()
     connect(picture, &LinkLabel::clicked, this, &ProgressWindow::openCommunityPage);
     auto* visit = withId(VisitText, new QLabel(QStringLiteral("To visit this Vistrel folder now")));
     auto* click = withId(ClickText, new QLabel(QStringLiteral("Click")));
-    m_folderLink = withId(FolderLink, new LinkLabel(m_job.folderName()));
+    m_folderLink = withId(FolderLink, new LinkLabel(m_folderName));
     m_folderLink->setTextFormat(Qt::PlainText);
     m_folderLink->setColor(LinkLabel::linkBlue());
     m_folderLink->setUnderline(true);
@@ -177,44 +196,6 @@ QLayout* ProgressWindow::buildFolderLine()
     line->addWidget(m_folderLink);
     line->addStretch();
     return line;
-}
-
-void ProgressWindow::startWorker(WorkerBody body)
-{
-    if (m_worker.joinable() || !body)
-        return;
-    m_worker = std::thread([this, body = std::move(body)] {
-        try {
-            body(*this);
-        } catch (...) {
-            // Ends below like any worker that stopped without reporting the end.
-        }
-        QMetaObject::invokeMethod(
-            this, [this] { workerEnded(); }, Qt::QueuedConnection);
-        {
-            std::lock_guard lock(m_workerMutex);
-            m_workerEnded = true;
-        }
-        m_workerEndedSignal.notify_all();
-    });
-}
-
-void ProgressWindow::stopWorker()
-{
-    if (!m_worker.joinable())
-        return;
-    if (!m_result)
-        m_job.cancel();
-    std::unique_lock lock(m_workerMutex);
-    while (!m_workerEnded) {
-        lock.unlock();
-        // Nothing delivers reports any more: dropping them releases a worker waiting for an answer.
-        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
-        lock.lock();
-        m_workerEndedSignal.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_workerEnded; });
-    }
-    lock.unlock();
-    m_worker.join();
 }
 
 QIcon ProgressWindow::rowIcon(RowState state)
@@ -266,41 +247,6 @@ void ProgressWindow::showThumbnail(int item, int width, int height)
     m_thumbnail->show();
 }
 
-void ProgressWindow::statusChanged(const QString& text)
-{
-    QMetaObject::invokeMethod(
-        this, [this, text] { applyStatus(text); }, Qt::QueuedConnection);
-}
-
-void ProgressWindow::itemChanged(int item, ItemState state, const QString& timeText, const QString& statusText)
-{
-    QMetaObject::invokeMethod(
-        this, [=, this] { applyItem(item, rowStateOf(state), timeText, statusText); }, Qt::QueuedConnection);
-}
-
-void ProgressWindow::progressChanged(qint64 bytesSoFar, qint64 totalBytes)
-{
-    QMetaObject::invokeMethod(
-        this, [=, this] { applyProgress(bytesSoFar, totalBytes); }, Qt::QueuedConnection);
-}
-
-bool ProgressWindow::askRetry()
-{
-    if (QThread::currentThread() == thread())
-        return askRetryHere();
-    // Stays false when the window goes away before answering.
-    bool retry = false;
-    QMetaObject::invokeMethod(
-        this, [this] { return askRetryHere(); }, Qt::BlockingQueuedConnection, &retry);
-    return retry;
-}
-
-void ProgressWindow::finished(bool allUploaded, bool cancelled, const QString& finalText)
-{
-    QMetaObject::invokeMethod(
-        this, [=, this] { applyFinish(allUploaded, cancelled, finalText); }, Qt::QueuedConnection);
-}
-
 void ProgressWindow::applyStatus(const QString& text)
 {
     if (!m_cancelled)
@@ -343,6 +289,15 @@ void ProgressWindow::applyProgress(qint64 bytesSoFar, qint64 totalBytes)
                        .arg(QString::number(percent), AgentStrings::text(AgentStrings::UploadedWord), m_currentName));
 }
 
+void ProgressWindow::answerRetry()
+{
+    const QPointer<ProgressWindow> alive(this);
+    const bool retry = askRetryHere();
+    // Gone meanwhile, the window has let go of the run, which answered for it.
+    if (alive && m_run)
+        m_run->answerRetry(retry);
+}
+
 bool ProgressWindow::askRetryHere()
 {
     m_minimiseTimer.stop();
@@ -382,10 +337,10 @@ void ProgressWindow::applyFinish(bool allUploaded, bool cancelled, const QString
     setWindowTitle(finalText);
 }
 
-void ProgressWindow::workerEnded()
+void ProgressWindow::workerEnded(bool cancelled)
 {
     if (!m_result)
-        applyFinish(false, m_job.cancelFlag(), AgentStrings::text(AgentStrings::UploadFailed));
+        applyFinish(false, cancelled, AgentStrings::text(AgentStrings::UploadFailed));
 }
 
 void ProgressWindow::reject() { cancelOrClose(); }
@@ -411,7 +366,8 @@ void ProgressWindow::confirmCancel()
     m_cancelButton->setEnabled(false);
     m_status->setText(AgentStrings::text(AgentStrings::UploadCanceled));
     m_cancelled = true;
-    m_job.cancel();
+    if (m_run)
+        m_run->cancel();
 }
 
 void ProgressWindow::closeWithResult(int result) { QDialog::done(result); }
@@ -437,7 +393,7 @@ void ProgressWindow::stopFade()
 void ProgressWindow::openFolderPage()
 {
     const QString token = m_currentToken ? m_currentToken() : QString();
-    BrowserLauncher::open(AgentSettings::instance().serviceFolderUrl(m_job.folderId(), token));
+    BrowserLauncher::open(AgentSettings::instance().serviceFolderUrl(m_folderId, token));
     // After the end the page is where the user goes next; the window keeps its result.
     if (m_result) {
         storeAutoClose();
