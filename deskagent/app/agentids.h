@@ -135,6 +135,23 @@ namespace Slideshow {
     };
 } // namespace Slideshow
 
+// The progress window of one upload job; Cancel turns into Close when the job has ended.
+namespace Progress {
+    enum Control : int {
+        ProgressBar = 203,
+        StatusLine = 204,
+        ByteCounts = 205,
+        AutoClose = 206,
+        FolderLink = 217,
+        ClickText = 218,
+        ItemList = 219,
+        VisitText = 220,
+        Thumbnail = 241,
+        ContinueMinimized = 242,
+        Picture = 252,
+    };
+} // namespace Progress
+
 // The tray icon's pictures, one for each state of the session it shows.
 namespace Tray {
     enum Icon : int {

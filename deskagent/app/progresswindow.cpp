@@ -3,12 +3,14 @@
 #include "agentsettings.h"
 #include "agentstrings.h"
 #include "browserlauncher.h"
+#include "controlid.h"
 #include "linklabel.h"
+#include "palette.h"
 #include "settingsstore.h"
 #include "uploadjob.h"
+#include "uploadrun.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,7 +20,6 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -28,13 +29,6 @@ namespace {
 
 const QString autoCloseValue = QStringLiteral("Upload_AutoClose");
 constexpr int thumbnailSide = 100;
-
-template <typename T> T* withId(int id, T* widget)
-{
-    widget->setProperty("controlId", id);
-    widget->setObjectName(QStringLiteral("control%1").arg(id));
-    return widget;
-}
 
 ProgressWindow::RowState rowStateOf(UploadObserver::ItemState state)
 {
@@ -51,15 +45,17 @@ ProgressWindow::RowState rowStateOf(UploadObserver::ItemState state)
 
 }
 
-ProgressWindow::ProgressWindow(UploadJob& job, TokenSource currentToken, QWidget* parent)
+ProgressWindow::ProgressWindow(UploadRun& run, TokenSource currentToken, QWidget* parent)
     : QDialog(parent)
-    , m_job(job)
+    , m_run(&run)
+    , m_folderId(run.job().folderId())
+    , m_folderName(run.job().folderName())
     , m_currentToken(std::move(currentToken))
-    , m_names(job.documentNames())
+    , m_names(run.job().documentNames())
     , m_currentName(m_names.value(0))
 {
     // Copied before the worker starts: from then on the worker owns the items.
-    for (const UploadJob::Item& item : job.items())
+    for (const UploadJob::Item& item : run.job().items())
         m_thumbnailSources.append({ item.filePath, item.thumbnailBasePath, item.isLink });
 
     setWindowTitle(QStringLiteral("Uploading"));
@@ -77,30 +73,48 @@ ProgressWindow::ProgressWindow(UploadJob& job, TokenSource currentToken, QWidget
         showMinimized();
         setWindowOpacity(1.0);
     });
+    followRun();
 }
 
-ProgressWindow::~ProgressWindow() { stopWorker(); }
+ProgressWindow::~ProgressWindow()
+{
+    if (m_run)
+        m_run->detachView();
+}
+
+void ProgressWindow::followRun()
+{
+    connect(m_run, &UploadRun::statusReported, this, &ProgressWindow::applyStatus);
+    connect(m_run, &UploadRun::itemReported, this,
+        [this](int item, UploadObserver::ItemState state, const QString& timeText, const QString& statusText) {
+            applyItem(item, rowStateOf(state), timeText, statusText);
+        });
+    connect(m_run, &UploadRun::progressReported, this, &ProgressWindow::applyProgress);
+    connect(m_run, &UploadRun::retryAsked, this, &ProgressWindow::answerRetry);
+    connect(m_run, &UploadRun::finishReported, this, &ProgressWindow::applyFinish);
+    connect(m_run, &UploadRun::workerEnded, this, &ProgressWindow::workerEnded);
+}
 
 void ProgressWindow::buildControls()
 {
-    m_status = withId(StatusLine, new QLabel(QStringLiteral("Preparing...")));
+    m_status = ControlId::tag(new QLabel(QStringLiteral("Preparing...")), StatusLine);
     m_status->setTextFormat(Qt::PlainText);
-    m_bar = withId(ProgressBar, new QProgressBar);
+    m_bar = ControlId::tag(new QProgressBar, ProgressBar);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
-    m_bytes = withId(ByteCounts, new QLabel(QStringLiteral("0kb")));
-    m_thumbnail = withId(Thumbnail, new QLabel);
+    m_bytes = ControlId::tag(new QLabel(QStringLiteral("0kb")), ByteCounts);
+    m_thumbnail = ControlId::tag(new QLabel, Thumbnail);
     m_thumbnail->setFixedSize(thumbnailSide, thumbnailSide);
     m_thumbnail->setAlignment(Qt::AlignCenter);
     m_thumbnail->hide();
     m_list = buildItemList();
-    m_autoClose = withId(AutoClose, new QCheckBox(QStringLiteral("Close when finished uploading")));
+    m_autoClose = ControlId::tag(new QCheckBox(QStringLiteral("Close when finished uploading")), AutoClose);
     m_autoClose->setChecked(SettingsStore::readSettingNumber(SettingsStore::rootKey(), autoCloseValue, 0) != 0);
 
-    m_minimiseButton = withId(ContinueMinimized, new QPushButton(QStringLiteral("Continue Minimized")));
+    m_minimiseButton = ControlId::tag(new QPushButton(QStringLiteral("Continue Minimized")), ContinueMinimized);
     m_minimiseButton->setAutoDefault(false);
     connect(m_minimiseButton, &QPushButton::clicked, this, &ProgressWindow::startFade);
-    m_cancelButton = withId(CancelButton, new QPushButton(QStringLiteral("Cancel")));
+    m_cancelButton = ControlId::tag(new QPushButton(QStringLiteral("Cancel")), CancelButton);
     m_cancelButton->setAutoDefault(false);
     connect(m_cancelButton, &QPushButton::clicked, this, &ProgressWindow::cancelOrClose);
 
@@ -127,7 +141,7 @@ void ProgressWindow::buildControls()
 
 QTreeWidget* ProgressWindow::buildItemList()
 {
-    auto* list = withId(ItemList, new QTreeWidget);
+    auto* list = ControlId::tag(new QTreeWidget, ItemList);
     list->setColumnCount(3);
     list->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Time"), QStringLiteral("Status") });
     list->setRootIsDecorated(false);
@@ -149,14 +163,14 @@ QTreeWidget* ProgressWindow::buildItemList()
 
 QLayout* ProgressWindow::buildFolderLine()
 {
-    auto* picture = withId(Picture, new LinkLabel);
+    auto* picture = ControlId::tag(new LinkLabel, Picture);
     picture->setPixmap(ProgressWindow::picture(QStringLiteral("folderbadge")));
     connect(picture, &LinkLabel::clicked, this, &ProgressWindow::openCommunityPage);
-    auto* visit = withId(VisitText, new QLabel(QStringLiteral("To visit this Vistrel folder now")));
-    auto* click = withId(ClickText, new QLabel(QStringLiteral("Click")));
-    m_folderLink = withId(FolderLink, new LinkLabel(m_job.folderName()));
+    auto* visit = ControlId::tag(new QLabel(QStringLiteral("To visit this Vistrel folder now")), VisitText);
+    auto* click = ControlId::tag(new QLabel(QStringLiteral("Click")), ClickText);
+    m_folderLink = ControlId::tag(new LinkLabel(m_folderName), FolderLink);
     m_folderLink->setTextFormat(Qt::PlainText);
-    m_folderLink->setColor(LinkLabel::linkBlue());
+    m_folderLink->setColor(Palette::linkBlue());
     m_folderLink->setUnderline(true);
     connect(m_folderLink, &LinkLabel::clicked, this, &ProgressWindow::openFolderPage);
 
@@ -167,44 +181,6 @@ QLayout* ProgressWindow::buildFolderLine()
     line->addWidget(m_folderLink);
     line->addStretch();
     return line;
-}
-
-void ProgressWindow::startWorker(WorkerBody body)
-{
-    if (m_worker.joinable() || !body)
-        return;
-    m_worker = std::thread([this, body = std::move(body)] {
-        try {
-            body(*this);
-        } catch (...) {
-            // Ends below like any worker that stopped without reporting the end.
-        }
-        QMetaObject::invokeMethod(
-            this, [this] { workerEnded(); }, Qt::QueuedConnection);
-        {
-            std::lock_guard lock(m_workerMutex);
-            m_workerEnded = true;
-        }
-        m_workerEndedSignal.notify_all();
-    });
-}
-
-void ProgressWindow::stopWorker()
-{
-    if (!m_worker.joinable())
-        return;
-    if (!m_result)
-        m_job.cancel();
-    std::unique_lock lock(m_workerMutex);
-    while (!m_workerEnded) {
-        lock.unlock();
-        // Nothing delivers reports any more: dropping them releases a worker waiting for an answer.
-        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
-        lock.lock();
-        m_workerEndedSignal.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_workerEnded; });
-    }
-    lock.unlock();
-    m_worker.join();
 }
 
 QIcon ProgressWindow::rowIcon(RowState state)
@@ -255,41 +231,6 @@ void ProgressWindow::showThumbnail(int item, int width, int height)
     m_thumbnail->show();
 }
 
-void ProgressWindow::statusChanged(const QString& text)
-{
-    QMetaObject::invokeMethod(
-        this, [this, text] { applyStatus(text); }, Qt::QueuedConnection);
-}
-
-void ProgressWindow::itemChanged(int item, ItemState state, const QString& timeText, const QString& statusText)
-{
-    QMetaObject::invokeMethod(
-        this, [=, this] { applyItem(item, rowStateOf(state), timeText, statusText); }, Qt::QueuedConnection);
-}
-
-void ProgressWindow::progressChanged(qint64 bytesSoFar, qint64 totalBytes)
-{
-    QMetaObject::invokeMethod(
-        this, [=, this] { applyProgress(bytesSoFar, totalBytes); }, Qt::QueuedConnection);
-}
-
-bool ProgressWindow::askRetry()
-{
-    if (QThread::currentThread() == thread())
-        return askRetryHere();
-    // Stays false when the window goes away before answering.
-    bool retry = false;
-    QMetaObject::invokeMethod(
-        this, [this] { return askRetryHere(); }, Qt::BlockingQueuedConnection, &retry);
-    return retry;
-}
-
-void ProgressWindow::finished(bool allUploaded, bool cancelled, const QString& finalText)
-{
-    QMetaObject::invokeMethod(
-        this, [=, this] { applyFinish(allUploaded, cancelled, finalText); }, Qt::QueuedConnection);
-}
-
 void ProgressWindow::applyStatus(const QString& text)
 {
     if (!m_cancelled)
@@ -332,6 +273,15 @@ void ProgressWindow::applyProgress(qint64 bytesSoFar, qint64 totalBytes)
                        .arg(QString::number(percent), AgentStrings::text(AgentStrings::UploadedWord), m_currentName));
 }
 
+void ProgressWindow::answerRetry()
+{
+    const QPointer<ProgressWindow> alive(this);
+    const bool retry = askRetryHere();
+    // Gone meanwhile, the window has let go of the run, which answered for it.
+    if (alive && m_run)
+        m_run->answerRetry(retry);
+}
+
 bool ProgressWindow::askRetryHere()
 {
     m_minimiseTimer.stop();
@@ -371,10 +321,10 @@ void ProgressWindow::applyFinish(bool allUploaded, bool cancelled, const QString
     setWindowTitle(finalText);
 }
 
-void ProgressWindow::workerEnded()
+void ProgressWindow::workerEnded(bool cancelled)
 {
     if (!m_result)
-        applyFinish(false, m_job.cancelFlag(), AgentStrings::text(AgentStrings::UploadFailed));
+        applyFinish(false, cancelled, AgentStrings::text(AgentStrings::UploadFailed));
 }
 
 void ProgressWindow::reject() { cancelOrClose(); }
@@ -400,7 +350,8 @@ void ProgressWindow::confirmCancel()
     m_cancelButton->setEnabled(false);
     m_status->setText(AgentStrings::text(AgentStrings::UploadCanceled));
     m_cancelled = true;
-    m_job.cancel();
+    if (m_run)
+        m_run->cancel();
 }
 
 void ProgressWindow::closeWithResult(int result) { QDialog::done(result); }
@@ -426,7 +377,7 @@ void ProgressWindow::stopFade()
 void ProgressWindow::openFolderPage()
 {
     const QString token = m_currentToken ? m_currentToken() : QString();
-    BrowserLauncher::open(AgentSettings::instance().serviceFolderUrl(m_job.folderId(), token));
+    BrowserLauncher::open(AgentSettings::instance().serviceFolderUrl(m_folderId, token));
     // After the end the page is where the user goes next; the window keeps its result.
     if (m_result) {
         storeAutoClose();

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "uploadobserver.h"
+#include "agentids.h"
+
+#include "uploadrun.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 class LinkLabel;
 class QCheckBox;
@@ -22,30 +22,17 @@ class QPropertyAnimation;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class UploadJob;
 
-// The window of one upload job ("Uploading"): a row per item, the byte counts and the bar, and at
-// the end the job's result. The job's worker reports through UploadObserver from its own thread;
-// every report is queued to the window's thread, so only the window's thread touches a widget.
-// The window's result is Accepted only when every item was uploaded.
-class ProgressWindow : public QDialog, public UploadObserver {
+// The window of one upload job ("Uploading"): a view of the job's UploadRun, showing a row per item,
+// the byte counts and the bar, and at the end the job's result. The run's reports arrive queued on the
+// window's thread; the window answers the run's retry questions. It never waits for the worker: going
+// away, it lets go of the run, which answers an open question itself. Accepted only when all uploaded.
+class ProgressWindow : public QDialog {
     Q_OBJECT
 
 public:
-    enum Control {
-        CancelButton = 2,
-        ProgressBar = 203,
-        StatusLine = 204,
-        ByteCounts = 205,
-        AutoClose = 206,
-        FolderLink = 217,
-        ClickText = 218,
-        ItemList = 219,
-        VisitText = 220,
-        Thumbnail = 241,
-        ContinueMinimized = 242,
-        Picture = 252,
-    };
+    using enum AgentIds::Button;
+    using enum AgentIds::Progress::Control;
     enum Column { NameColumn, TimeColumn, StatusColumn };
     // A row's state, kept in its name cell under Qt::UserRole.
     enum RowState { Waiting, Uploading, Uploaded, Failed };
@@ -54,17 +41,14 @@ public:
     static constexpr int fadeMs = 2000;
 
     using TokenSource = std::function<QString()>;
-    using WorkerBody = std::function<void(UploadObserver&)>;
 
-    // `job` must outlive the window; `currentToken` gives the session's token for the web pages.
-    ProgressWindow(UploadJob& job, TokenSource currentToken, QWidget* parent = nullptr);
-    // A worker still running is cancelled and waited for: it never reports into a window that is gone.
+    // Shows `run`, which must not have started yet: its items are read here. The run may go first
+    // (then the window shows no more); `currentToken` gives the session's token for the web pages.
+    ProgressWindow(UploadRun& run, TokenSource currentToken, QWidget* parent = nullptr);
+    // Lets go of the run: a worker still running is cancelled by the run, never waited for here.
     ~ProgressWindow() override;
 
-    // Runs `body` on the window's own thread, reporting into this window. Once per window; should the
-    // body end without reporting the end of the job, the window ends it as failed.
-    void startWorker(WorkerBody body);
-
+    UploadRun* run() const { return m_run; }
     bool isFinished() const { return m_result.has_value(); }
     bool userCancelled() const { return m_cancelled; }
 
@@ -80,19 +64,12 @@ public:
     // (a width of 0 means unknown), else hides the box.
     void showThumbnail(int item, int width, int height);
 
-    // UploadObserver: callable from any thread. The window's own end is still QDialog::finished(int);
-    // connect to it by that name, since the report of the job's end hides it here.
-    void statusChanged(const QString& text) override;
-    void itemChanged(int item, ItemState state, const QString& timeText, const QString& statusText) override;
-    void progressChanged(qint64 bytesSoFar, qint64 totalBytes) override;
-    bool askRetry() override;
-    void finished(bool allUploaded, bool cancelled, const QString& finalText) override;
-
 public Q_SLOTS:
     // The close box and Escape behave like the Cancel (later Close) button.
     void reject() override;
 
 private:
+    void followRun();
     void buildControls();
     QTreeWidget* buildItemList();
     QLayout* buildFolderLine();
@@ -100,9 +77,10 @@ private:
     void applyStatus(const QString& text);
     void applyItem(int item, RowState state, const QString& timeText, const QString& statusText);
     void applyProgress(qint64 bytesSoFar, qint64 totalBytes);
+    void answerRetry();
     bool askRetryHere();
     void applyFinish(bool allUploaded, bool cancelled, const QString& finalText);
-    void workerEnded();
+    void workerEnded(bool cancelled);
 
     void cancelOrClose();
     void confirmCancel();
@@ -112,7 +90,6 @@ private:
     void stopFade();
     void openFolderPage();
     void openCommunityPage();
-    void stopWorker();
 
     struct ThumbnailSource {
         QString filePath;
@@ -120,7 +97,9 @@ private:
         bool isLink = false;
     };
 
-    UploadJob& m_job;
+    QPointer<UploadRun> m_run;
+    QString m_folderId;
+    QString m_folderName;
     TokenSource m_currentToken;
     QStringList m_names;
     QString m_currentName;
@@ -141,9 +120,4 @@ private:
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_minimiseButton = nullptr;
     QPropertyAnimation* m_fade = nullptr;
-
-    std::thread m_worker;
-    std::mutex m_workerMutex;
-    std::condition_variable m_workerEndedSignal;
-    bool m_workerEnded = false;
 };

@@ -7,6 +7,7 @@
 #include "slideshowofferdialog.h"
 #include "uploadenvironment.h"
 #include "uploadjob.h"
+#include "uploadrun.h"
 #include "uploadworker.h"
 
 #include <QCoreApplication>
@@ -76,8 +77,10 @@ void UploadJobPresenter::present(UploadJob& job, const Release& done)
     const QString folderId = job.folderId();
     const SessionState& session = m_session;
 
+    // The run is the presenter's: it lets the worker go and waits for it once the window is gone.
+    auto* run = new UploadRun(job, this);
     // No owner: a window that closes meanwhile must not take a running upload with it.
-    auto* window = new ProgressWindow(job, [&session] { return session.token(); });
+    auto* window = new ProgressWindow(*run, [&session] { return session.token(); });
     window->setWindowModality(Qt::ApplicationModal);
     keep(window);
     auto accepted = std::make_shared<bool>(false);
@@ -85,11 +88,13 @@ void UploadJobPresenter::present(UploadJob& job, const Release& done)
         *accepted = result == QDialog::Accepted;
         window->deleteLater();
     });
-    // Destroyed means the worker has been waited for; only then may the job thread end.
-    connect(window, &QObject::destroyed, this,
-        [this, accepted, offer, folderId, done] { windowClosed(*accepted && offer, folderId, done); });
-    window->startWorker([&job, environment = UploadEnvironment::forAgent(session)](
-                            UploadObserver& observer) { UploadWorker::runJob(job, observer, environment); });
+    // Only once the run has waited for its worker may the job thread end.
+    connect(window, &QObject::destroyed, this, [this, run, accepted, offer, folderId, done] {
+        delete run;
+        windowClosed(*accepted && offer, folderId, done);
+    });
+    run->start([&job, environment = UploadEnvironment::forAgent(session)](
+                   UploadObserver& observer) { UploadWorker::runJob(job, observer, environment); });
     window->show();
     Q_EMIT windowOpened(window);
 }

@@ -17,12 +17,13 @@ class SlideshowOfferDialog;
 class UploadJob;
 
 // Shows upload jobs on the GUI thread. Its runner is the body of an ended job's thread: it prepares
-// the job, has the job's progress window opened here, and waits until that window is gone; after a
-// fully uploaded job of pictures into a folder with an address it offers the slideshow first.
+// the job, has the job's upload run started and its progress window opened here, and waits until that
+// window is gone and the run's worker has ended; after a fully uploaded job of pictures into a folder
+// with an address it offers the slideshow first.
 // Each window is modal but waits in the GUI thread's own event loop, so jobs running side by side
 // never wait for each other's windows.
-// Destroy it before the session's jobs: it closes what it still shows, which stops those workers,
-// and lets every job thread that still waits for it end.
+// Destroy it before the session's jobs: it closes what it still shows, which cancels those runs and
+// waits for their workers, and lets every job thread that still waits for it end.
 class UploadJobPresenter : public QObject {
     Q_OBJECT
 

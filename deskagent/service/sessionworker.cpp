@@ -26,25 +26,17 @@ SessionWorker::ClientFactory SessionWorker::agentClients(SessionState& session)
 
 bool SessionWorker::start(const QString& email, const QString& password, int reportFlag)
 {
-    if (isRunning())
+    if (m_thread.isStarted())
         return false;
     m_email = email;
     m_password = password;
     m_reportFlag = reportFlag;
-    m_thread = std::thread(&SessionWorker::run, this);
-    return true;
+    return m_thread.start([this] { run(); });
 }
 
 void SessionWorker::stop()
 {
-    if (!isRunning())
-        return;
-    {
-        std::lock_guard lock(m_stopMutex);
-        m_stopRequested = true;
-    }
-    m_stopEvent.notify_all();
-    m_thread.join(); // a turn in progress is finished first
+    m_thread.stop(); // a turn in progress is finished first
 }
 
 void SessionWorker::run()
@@ -52,16 +44,12 @@ void SessionWorker::run()
     runTurn();
     m_lastTurnEnd = m_clock->tickCount();
     m_reportFlag = 0;
-    std::unique_lock lock(m_stopMutex);
-    while (
-        !m_stopEvent.wait_for(lock, std::chrono::milliseconds(m_timing.wakeUpMs), [this] { return m_stopRequested; })) {
+    while (!m_thread.waitForStop(int(m_timing.wakeUpMs))) {
         if (!turnIsDue())
             continue;
-        lock.unlock();
         runTurn();
         m_lastTurnEnd = m_clock->tickCount();
         m_reportFlag = 0;
-        lock.lock();
     }
 }
 

@@ -2,12 +2,10 @@
 
 #include "serviceclient.h"
 #include "sessionclock.h"
+#include "workerthread.h"
 
 #include <QString>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 class QObject;
 class SessionState;
@@ -30,7 +28,7 @@ public:
 
     bool start(const QString& email, const QString& password, int reportFlag);
     void stop();
-    bool isRunning() const { return m_thread.joinable(); }
+    bool isRunning() const { return m_thread.isRunning(); }
     void runTurn();
 
 private:
@@ -46,8 +44,5 @@ private:
     QString m_password;
     int m_reportFlag = 0;
     quint32 m_lastTurnEnd = 0;
-    std::mutex m_stopMutex;
-    std::condition_variable m_stopEvent;
-    bool m_stopRequested = false;
-    std::thread m_thread;
+    WorkerThread m_thread; // last: it stops before the members its body uses go
 };

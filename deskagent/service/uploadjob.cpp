@@ -15,11 +15,7 @@ UploadJob::UploadJob(const QString& folderId, const SessionState& session)
     }
 }
 
-UploadJob::~UploadJob()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
+UploadJob::~UploadJob() = default;
 
 void UploadJob::addItem(
     const QString& filePath, const QString& thumbnailBasePath, const QString& documentText, bool isLink)
@@ -71,19 +67,9 @@ bool UploadJob::hasPictures() const
 
 bool UploadJob::start(std::function<void(UploadJob&)> body)
 {
-    if (m_thread.joinable())
+    if (!body)
         return false;
-    m_thread = std::thread([this, body = std::move(body)] {
-        body(*this);
-        std::lock_guard lock(m_endMutex);
-        m_ended = true;
-        m_endedSignal.notify_all();
-    });
-    return true;
+    return m_thread.start([this, body = std::move(body)] { body(*this); });
 }
 
-bool UploadJob::waitEnded(int milliseconds)
-{
-    std::unique_lock lock(m_endMutex);
-    return m_endedSignal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_ended; });
-}
+bool UploadJob::waitEnded(int milliseconds) { return m_thread.waitEnded(milliseconds); }

@@ -2,14 +2,12 @@
 
 #include "runningjob.h"
 #include "uploadfilelist.h"
+#include "workerthread.h"
 
 #include <QList>
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 class SessionState;
 
@@ -68,8 +66,5 @@ private:
     std::atomic<int> m_itemsDone { 0 };
     std::atomic<qint64> m_totalBytes { 0 };
     std::atomic<qint64> m_sentBytes { 0 };
-    std::mutex m_endMutex;
-    std::condition_variable m_endedSignal;
-    bool m_ended = false;
-    std::thread m_thread;
+    WorkerThread m_thread; // last: joined before the items its body uses go
 };

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Whoever shows an upload job: the progress window, the tray, a test. Called from the job's worker
-// thread; an implementation that touches widgets must queue to its own thread.
+// Whoever follows an upload job's worker: an UploadRun (which passes it on to the progress window), a test.
+// Called from the job's worker thread; an implementation that touches widgets must queue to its own thread.
 class UploadObserver {
 public:
     enum class ItemState { Uploading, Uploaded, Failed };

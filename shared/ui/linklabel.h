@@ -14,10 +14,6 @@ class VISTREL_UI_EXPORT LinkLabel : public QLabel {
     Q_OBJECT
 
 public:
-    // Kept for the upload progress window until it takes its colours from Palette; new code uses
-    // Palette.
-    static QColor linkBlue() { return Palette::linkBlue(); }
-
     explicit LinkLabel(const QString& text = {}, QWidget* parent = nullptr);
 
     QColor color() const { return m_color; }

@@ -12,6 +12,7 @@
 #include "slideshowofferdialog.h"
 #include "uploadjob.h"
 #include "uploadjobpresenter.h"
+#include "uploadrun.h"
 #include "uploadworker.h"
 
 #include "findcontrol.h"
@@ -104,9 +105,12 @@ private:
         return job;
     }
 
+    // The window owns its run here, so that the run goes right after the window has let go of it.
     static std::unique_ptr<ProgressWindow> showWindow(UploadJob& job)
     {
-        auto window = std::make_unique<ProgressWindow>(job, [] { return QStringLiteral("token"); });
+        auto* run = new UploadRun(job);
+        auto window = std::make_unique<ProgressWindow>(*run, [] { return QStringLiteral("token"); });
+        run->setParent(window.get());
         window->show();
         return window;
     }
@@ -206,7 +210,7 @@ private Q_SLOTS:
         QFETCH(ProgressWindow::RowState, rowState);
         const auto job = makeJob({ QStringLiteral("a.txt"), QStringLiteral("b.txt") });
         const auto window = showWindow(*job);
-        fromWorker([&] { window->itemChanged(1, state, timeText, statusText); });
+        fromWorker([&] { window->run()->itemChanged(1, state, timeText, statusText); });
         QTRY_COMPARE(row(*window, 1)->data(0, Qt::UserRole).toInt(), int(rowState));
         QVERIFY(sameIcon(row(*window, 1)->icon(0), ProgressWindow::rowIcon(rowState)));
         QVERIFY(!sameIcon(row(*window, 1)->icon(0), ProgressWindow::rowIcon(ProgressWindow::Waiting)));
@@ -231,7 +235,7 @@ private Q_SLOTS:
         const auto job = makeJob({ QStringLiteral("a.txt") });
         const auto window = showWindow(*job);
         fromWorker([&] {
-            window->itemChanged(0, UploadObserver::ItemState::Uploaded, UploadWorker::durationText(milliseconds),
+            window->run()->itemChanged(0, UploadObserver::ItemState::Uploaded, UploadWorker::durationText(milliseconds),
                 QStringLiteral("Uploaded Successfully"));
         });
         QTRY_COMPARE(row(*window, 0)->text(ProgressWindow::TimeColumn), text);
@@ -262,8 +266,8 @@ private Q_SLOTS:
         const auto job = makeJob({ QStringLiteral("a.txt"), QStringLiteral("Trip notes.htm") });
         const auto window = showWindow(*job);
         fromWorker([&] {
-            window->itemChanged(1, UploadObserver::ItemState::Uploading, QString(), QStringLiteral("Uploading"));
-            window->progressChanged(bytesSoFar, totalBytes);
+            window->run()->itemChanged(1, UploadObserver::ItemState::Uploading, QString(), QStringLiteral("Uploading"));
+            window->run()->progressChanged(bytesSoFar, totalBytes);
         });
         QTRY_COMPARE(control<QLabel>(*window, ProgressWindow::ByteCounts)->text(), byteText);
         QCOMPARE(control<QProgressBar>(*window, ProgressWindow::ProgressBar)->value(), percent);
@@ -274,7 +278,7 @@ private Q_SLOTS:
     {
         const auto job = makeJob({ QStringLiteral("a.txt") });
         const auto window = showWindow(*job);
-        fromWorker([&] { window->statusChanged(QStringLiteral("Queing a.txt")); });
+        fromWorker([&] { window->run()->statusChanged(QStringLiteral("Queing a.txt")); });
         QTRY_COMPARE(statusLine(*window), QStringLiteral("Queing a.txt"));
     }
 
@@ -315,7 +319,7 @@ private Q_SLOTS:
         const auto window = showWindow(*job);
         QSignalSpy closed(window.get(), &QDialog::finished);
         QCOMPARE(control<QCheckBox>(*window, ProgressWindow::AutoClose)->isChecked(), storedBefore != 0);
-        fromWorker([&] { window->finished(allUploaded, false, finalText); });
+        fromWorker([&] { window->run()->finished(allUploaded, false, finalText); });
         QTRY_VERIFY(window->isFinished());
         if (closesAtOnce) {
             QCOMPARE(closed.count(), 1);
@@ -354,7 +358,7 @@ private Q_SLOTS:
         const auto job = makeJob({ QStringLiteral("a.txt"), QStringLiteral("b.txt") });
         const auto window = showWindow(*job);
         QSignalSpy closed(window.get(), &QDialog::finished);
-        fromWorker([&] { window->statusChanged(QStringLiteral("Uploading a.txt")); });
+        fromWorker([&] { window->run()->statusChanged(QStringLiteral("Uploading a.txt")); });
         QTRY_COMPARE(statusLine(*window), QStringLiteral("Uploading a.txt"));
 
         Answerer answerer;
@@ -374,10 +378,12 @@ private Q_SLOTS:
 
         // What the worker still says does not replace the cancel notice; its end closes the window at once.
         fromWorker([&] {
-            window->statusChanged(QStringLiteral("Starting Upload"));
-            window->itemChanged(0, UploadObserver::ItemState::Failed, QString(), QStringLiteral("Upload Failed"));
-            window->itemChanged(1, UploadObserver::ItemState::Failed, QString(), QStringLiteral("Upload Failed"));
-            window->finished(
+            window->run()->statusChanged(QStringLiteral("Starting Upload"));
+            window->run()->itemChanged(
+                0, UploadObserver::ItemState::Failed, QString(), QStringLiteral("Upload Failed"));
+            window->run()->itemChanged(
+                1, UploadObserver::ItemState::Failed, QString(), QStringLiteral("Upload Failed"));
+            window->run()->finished(
                 false, job->cancelFlag(), QStringLiteral("0 file(s) were uploaded successfully. 2 failed"));
         });
         QTRY_VERIFY(window->isFinished());
@@ -407,7 +413,7 @@ private Q_SLOTS:
         answerer.beforeAnswer = [&] { answeredWhileAsking = answered; };
         answerer.answerNext(answer);
         std::thread worker([&] {
-            retry = window->askRetry();
+            retry = window->run()->askRetry();
             answered = true;
         });
         QTRY_VERIFY(answered);
@@ -425,7 +431,7 @@ private Q_SLOTS:
     {
         const auto job = makeJob({ QStringLiteral("a.txt") });
         const auto window = showWindow(*job);
-        window->startWorker([](UploadObserver& observer) {
+        window->run()->start([](UploadObserver& observer) {
             observer.itemChanged(0, UploadObserver::ItemState::Uploading, QString(), QStringLiteral("Uploading"));
         });
         QTRY_VERIFY(window->isFinished());
@@ -436,22 +442,29 @@ private Q_SLOTS:
     }
 
     // Closing the window under a worker that waits for an answer: the worker is let go with "Cancel"
-    // and the job is cancelled before the window is gone.
+    // and the job is cancelled, without the window waiting for the worker's end.
     void windowGoingAwayLetsTheWorkerGo()
     {
         const auto job = makeJob({ QStringLiteral("a.txt") });
-        auto window = std::make_unique<ProgressWindow>(*job, [] { return QString(); });
+        UploadRun run(*job);
+        auto window = std::make_unique<ProgressWindow>(run, [] { return QString(); });
         std::atomic<bool> asking = false;
+        std::atomic<bool> mayEnd = false;
         std::atomic<int> answer = -1;
-        window->startWorker([&](UploadObserver& observer) {
+        run.start([&](UploadObserver& observer) {
             asking = true;
             answer = observer.askRetry() ? 1 : 0;
+            while (!mayEnd)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
         while (!asking)
             std::this_thread::yield();
-        window.reset(); // without delivering the question
-        QCOMPARE(answer.load(), 0);
+        window.reset(); // without delivering the question, while the worker still runs
+        QTRY_COMPARE(answer.load(), 0);
         QVERIFY(job->cancelFlag());
+        QVERIFY(!run.hasEnded());
+        mayEnd = true;
+        QVERIFY(run.waitEnded(5000));
     }
 
     void continueMinimizedSlipsAway()
@@ -463,7 +476,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 10000);
         QCOMPARE(window->windowOpacity(), 1.0);
         // The end brings it back.
-        fromWorker([&] { window->finished(false, false, QStringLiteral("Upload Failed - a.txt")); });
+        fromWorker([&] { window->run()->finished(false, false, QStringLiteral("Upload Failed - a.txt")); });
         QTRY_VERIFY(!window->isMinimized());
     }
 

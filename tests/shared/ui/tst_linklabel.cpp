@@ -1,4 +1,5 @@
 #include "linklabel.h"
+#include "palette.h"
 
 #include <QEnterEvent>
 #include <QSignalSpy>
@@ -29,7 +30,7 @@ private Q_SLOTS:
     void hoverSwitchesTheColour()
     {
         LinkLabel link(QStringLiteral("Sign out"));
-        link.setColor(LinkLabel::linkBlue());
+        link.setColor(Palette::linkBlue());
         QCOMPARE(link.hoverColor(), QColor(0, 64, 128));
         QCOMPARE(link.cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(shownColor(link), QColor(0, 128, 255));
