@@ -6,6 +6,6 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
 export VISTREL_BIN_DIR="$PWD/build/bin"
 for bench in build/bench/bench_*; do
-    [ -x "$bench" ] || continue
+    [ -f "$bench" ] && [ -x "$bench" ] || continue
     scripts/test-env.sh "$bench"
 done

@@ -18,20 +18,9 @@
 #include <utime.h>
 
 #include "systemtraystub.h"
+#include "testfiles.h"
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Sets the last-write time of a file or folder, as it was written `minutesAgo` before `now`.
 bool age(const QString& path, const QDateTime& now, int minutesAgo)
