@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QList>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstring>
+
 namespace {
 
 constexpr quint32 routeUp = 0x0001;
@@ -22,6 +27,50 @@ bool usableRoute(const QByteArray& interface, const QByteArray& flagsHex)
     bool ok = false;
     const quint32 flags = flagsHex.toUInt(&ok, 16);
     return ok && interface != "lo" && (flags & routeUp) && !(flags & routeReject);
+}
+
+// The host as an IPv4 address in the kernel's (network) byte order; IPv4-mapped IPv6 addresses count.
+std::optional<in_addr_t> numericIpv4(const QByteArray& host)
+{
+    in_addr address {};
+    if (inet_pton(AF_INET, host.constData(), &address) == 1)
+        return address.s_addr;
+    in6_addr address6 {};
+    if (inet_pton(AF_INET6, host.constData(), &address6) == 1 && IN6_IS_ADDR_V4MAPPED(&address6)) {
+        in_addr_t mapped = 0;
+        std::memcpy(&mapped, address6.s6_addr + 12, sizeof mapped);
+        return mapped;
+    }
+    return std::nullopt;
+}
+
+bool isLoopback(const QByteArray& host, std::optional<in_addr_t> ipv4)
+{
+    if (host == "localhost")
+        return true;
+    if (ipv4)
+        return (ntohl(*ipv4) >> 24) == 127;
+    in6_addr address6 {};
+    return inet_pton(AF_INET6, host.constData(), &address6) == 1 && IN6_IS_ADDR_LOOPBACK(&address6);
+}
+
+// A usable route without gateway whose destination and mask cover `address`; the table prints addresses
+// as the hexadecimal of their network-order bytes read as one native word, as in_addr holds them.
+bool attachedRouteCovers(const QByteArray& ipv4Table, in_addr_t address)
+{
+    const QList<QByteArray> lines = ipv4Table.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+        if (fields.size() < 8 || fields.at(2) != "00000000" || !usableRoute(fields.at(0), fields.at(3)))
+            continue;
+        bool destinationOk = false;
+        bool maskOk = false;
+        const quint32 destination = fields.at(1).toUInt(&destinationOk, 16);
+        const quint32 mask = fields.at(7).toUInt(&maskOk, 16);
+        if (destinationOk && maskOk && (address & mask) == destination)
+            return true;
+    }
+    return false;
 }
 
 constexpr int networkManagerTimeoutMs = 1000;
@@ -46,8 +95,16 @@ std::optional<bool> networkManagerAnswer()
 
 } // namespace
 
+NetworkConnectivity::NetworkConnectivity(std::function<QString()> serviceHost)
+    : m_serviceHost(std::move(serviceHost))
+{
+}
+
 bool NetworkConnectivity::isOnline() const
 {
+    // A service on the loopback or the LAN is reachable with no way out to the Internet.
+    if (m_serviceHost && reachesDirectly(m_serviceHost(), readTable("/proc/net/route")))
+        return true;
     if (const auto answer = networkManagerAnswer())
         return *answer;
     return hasDefaultRoute(readTable("/proc/net/route")) || hasDefaultRoute6(readTable("/proc/net/ipv6_route"));
@@ -55,11 +112,11 @@ bool NetworkConnectivity::isOnline() const
 
 std::optional<bool> NetworkConnectivity::fromNetworkManagerState(quint32 state)
 {
-    // 70 connected to the Internet, 60 to a site only; 10 to 50 asleep, disconnected, on the way, or
-    // local only; anything else (0) is unknown.
-    if (state == 60 || state == 70)
+    // 70 connected to the Internet, 60 to a site, 50 to local networks only: a service there is reachable.
+    // 10 to 40 asleep, disconnected, disconnecting or on the way; anything else (0) is unknown.
+    if (state == 50 || state == 60 || state == 70)
         return true;
-    if (state >= 10 && state <= 50)
+    if (state >= 10 && state <= 40)
         return false;
     return std::nullopt;
 }
@@ -89,4 +146,19 @@ bool NetworkConnectivity::hasDefaultRoute6(const QByteArray& ipv6Table)
             return true;
     }
     return false;
+}
+
+bool NetworkConnectivity::reachesDirectly(const QString& host, const QByteArray& ipv4Table)
+{
+    QByteArray name = host.trimmed().toLower().toLatin1();
+    if (name.startsWith('[') && name.endsWith(']'))
+        name = name.mid(1, name.size() - 2);
+    if (name.endsWith('.'))
+        name.chop(1);
+    if (name.isEmpty())
+        return false;
+    const std::optional<in_addr_t> ipv4 = numericIpv4(name);
+    if (isLoopback(name, ipv4))
+        return true;
+    return ipv4 && attachedRouteCovers(ipv4Table, *ipv4);
 }

@@ -1,11 +1,19 @@
 #include "agentdesktop.h"
 
+#include "agentsettings.h"
 #include "desktopnoticesound.h"
 #include "networkconnectivity.h"
+#include "sessionbusidletime.h"
 #include "x11useridletime.h"
 
 AgentDesktop AgentDesktop::system()
 {
-    return { std::make_shared<NetworkConnectivity>(), std::make_shared<X11UserIdleTime>(),
-        std::make_shared<DesktopNoticeSound>() };
+    // Under Wayland the X display is XWayland, which sees only the input to X11 windows.
+    std::shared_ptr<const UserIdleTime> idleTime;
+    if (SessionBusIdleTime::isWaylandSession())
+        idleTime = std::make_shared<SessionBusIdleTime>();
+    else
+        idleTime = std::make_shared<X11UserIdleTime>();
+    return { std::make_shared<NetworkConnectivity>([] { return AgentSettings::instance().serviceHost(); }),
+        std::move(idleTime), std::make_shared<DesktopNoticeSound>() };
 }

@@ -13,6 +13,7 @@ struct AgentDesktop {
     std::shared_ptr<const UserIdleTime> idleTime;
     std::shared_ptr<NoticeSound> noticeSound;
 
-    // NetworkManager or the route table, the X screen saver's idle time, the desktop's sound player.
+    // The service host's reachability (loopback or LAN, NetworkManager, the route table), the idle time from
+    // the compositor on a Wayland session and from the X screen saver otherwise, the desktop's sound player.
     static AgentDesktop system();
 };

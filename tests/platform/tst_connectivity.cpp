@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <arpa/inet.h>
+
 namespace {
 
 const QByteArray ipv4Header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
@@ -18,7 +20,22 @@ QByteArray ipv6Route(const char* destination, const char* prefix, const char* fl
         + "     " + iface + '\n';
 }
 
+// A route as the kernel prints it: each address the hexadecimal of its network-order bytes read as one word.
+QByteArray ipv4Network(
+    const char* iface, const char* destination, const char* mask, const char* gateway, const char* flags = "0001")
+{
+    const auto hex = [](const char* address) {
+        in_addr parsed {};
+        inet_pton(AF_INET, address, &parsed);
+        return QByteArray::number(quint32(parsed.s_addr), 16).toUpper().rightJustified(8, '0');
+    };
+    return QByteArray(iface) + '\t' + hex(destination) + '\t' + hex(gateway) + '\t' + flags + "\t0\t0\t0\t" + hex(mask)
+        + "\t0\t0\t0\n";
+}
+
 } // namespace
+
+using namespace Qt::StringLiterals;
 
 class TestConnectivity : public QObject {
     Q_OBJECT
@@ -32,7 +49,7 @@ private Q_SLOTS:
         QTest::newRow("asleep") << 10u << 0;
         QTest::newRow("disconnected") << 20u << 0;
         QTest::newRow("connecting") << 40u << 0;
-        QTest::newRow("local only") << 50u << 0;
+        QTest::newRow("local only: a service on the LAN is reachable") << 50u << 1;
         QTest::newRow("site") << 60u << 1;
         QTest::newRow("global") << 70u << 1;
         QTest::newRow("a state of a later version") << 80u << -1;
@@ -88,6 +105,71 @@ private Q_SLOTS:
         QFETCH(QByteArray, table);
         QFETCH(bool, online);
         QCOMPARE(NetworkConnectivity::hasDefaultRoute6(table), online);
+    }
+
+    void reachesDirectly_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<bool>("direct");
+        const QByteArray lan = ipv4Header + ipv4Network("eth0", "192.168.1.0", "255.255.255.0", "0.0.0.0")
+            + ipv4Network("eth0", "0.0.0.0", "0.0.0.0", "192.168.1.1", "0003");
+        const QByteArray none;
+        QTest::newRow("localhost") << u"localhost"_s << none << true;
+        QTest::newRow("localhost, any case and a root dot") << u" LocalHost. "_s << none << true;
+        QTest::newRow("IPv4 loopback") << u"127.0.0.1"_s << none << true;
+        QTest::newRow("anywhere in 127/8") << u"127.8.9.10"_s << none << true;
+        QTest::newRow("IPv6 loopback") << u"::1"_s << none << true;
+        QTest::newRow("IPv6 loopback in brackets") << u"[::1]"_s << none << true;
+        QTest::newRow("on the LAN") << u"192.168.1.20"_s << lan << true;
+        QTest::newRow("on the LAN, IPv4-mapped") << u"::ffff:192.168.1.20"_s << lan << true;
+        QTest::newRow("first route of two") << u"10.0.0.7"_s
+                                            << ipv4Header + ipv4Network("wg0", "10.0.0.0", "255.0.0.0", "0.0.0.0")
+                + ipv4Network("eth0", "192.168.1.0", "255.255.255.0", "0.0.0.0")
+                                            << true;
+        QTest::newRow("a host route") << u"10.9.8.7"_s
+                                      << ipv4Header + ipv4Network("tun0", "10.9.8.7", "255.255.255.255", "0.0.0.0")
+                                      << true;
+        QTest::newRow("next to the LAN") << u"192.168.2.20"_s << lan << false;
+        QTest::newRow("behind the default gateway") << u"8.8.8.8"_s << lan << false;
+        QTest::newRow("behind another gateway")
+            << u"172.16.0.5"_s << ipv4Header + ipv4Network("eth0", "172.16.0.0", "255.255.0.0", "192.168.1.1", "0003")
+            << false;
+        QTest::newRow("LAN route down") << u"192.168.1.20"_s
+                                        << ipv4Header
+                + ipv4Network("eth0", "192.168.1.0", "255.255.255.0", "0.0.0.0", "0000")
+                                        << false;
+        QTest::newRow("LAN route rejecting")
+            << u"192.168.1.20"_s << ipv4Header + ipv4Network("eth0", "192.168.1.0", "255.255.255.0", "0.0.0.0", "0201")
+            << false;
+        QTest::newRow("a name is not looked up") << u"service.example.org"_s << lan << false;
+        QTest::newRow("no host") << QString() << lan << false;
+        QTest::newRow("not an address") << u"192.168.1.300"_s << lan << false;
+        QTest::newRow("IPv6 on the LAN is left to the other rules") << u"fd00::5"_s << lan << false;
+        QTest::newRow("garbage table") << u"192.168.1.20"_s << QByteArray("Iface\n\x01\x02 zz\n") << false;
+    }
+
+    void reachesDirectly()
+    {
+        QFETCH(QString, host);
+        QFETCH(QByteArray, table);
+        QFETCH(bool, direct);
+        QCOMPARE(NetworkConnectivity::reachesDirectly(host, table), direct);
+    }
+
+    // Whatever the network says, a service on this computer is reachable; the host is asked every time.
+    void loopbackServiceIsOnline()
+    {
+        QString host = u"127.0.0.1"_s;
+        int asked = 0;
+        const NetworkConnectivity connectivity([&] {
+            ++asked;
+            return host;
+        });
+        QVERIFY(connectivity.isOnline());
+        host = u"localhost"_s;
+        QVERIFY(connectivity.isOnline());
+        QCOMPARE(asked, 2);
     }
 };
 
