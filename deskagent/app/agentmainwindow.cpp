@@ -387,8 +387,7 @@ void AgentMainWindow::onSessionUpdate(int reportFlag)
         refreshViews();
         Q_EMIT newData();
         if (m_session.hasNewMessage()) {
-            m_desktop.noticeSound->play(
-                AgentSettings::instance().installFolder() + QStringLiteral("/wav/new_message.wav"));
+            m_desktop.noticeSound->play(AgentSettings::instance().noticeSoundFile());
             toast()->showNotice(m_session.messageText(), 500, 4000, 400);
         }
         return;

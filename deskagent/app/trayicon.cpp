@@ -3,8 +3,10 @@
 #include "agentstrings.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPixmap>
+#include <QStyleHints>
 
 #include <algorithm>
 
@@ -47,6 +49,7 @@ QPixmap readPng(const QString& path)
 
 TrayIcon::TrayIcon(QObject* parent)
     : QObject(parent)
+    , m_icon(this)
 {
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
 }
@@ -82,7 +85,36 @@ void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
     // From then on the area opens it by itself.
     if (reason == QSystemTrayIcon::Context && !m_menu)
         menu()->popup(QCursor::pos());
-    Q_EMIT activated(reason);
+    if (const auto action = recognise(reason))
+        Q_EMIT activated(*action);
+}
+
+std::optional<QSystemTrayIcon::ActivationReason> TrayIcon::recognise(QSystemTrayIcon::ActivationReason reason)
+{
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const auto within
+        = [interval](const QElapsedTimer& timer) { return timer.isValid() && timer.elapsed() < interval; };
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        if (within(m_sinceClick)) {
+            m_sinceClick.invalidate();
+            m_sinceMadeDoubleClick.start();
+            return QSystemTrayIcon::DoubleClick;
+        }
+        m_sinceClick.start();
+        return reason;
+    case QSystemTrayIcon::DoubleClick: {
+        // An area that reports double clicks reports the second press as a click first.
+        const bool madeAlready = within(m_sinceMadeDoubleClick);
+        m_sinceClick.invalidate();
+        m_sinceMadeDoubleClick.invalidate();
+        if (madeAlready)
+            return std::nullopt;
+        return reason;
+    }
+    default:
+        return reason;
+    }
 }
 
 void TrayIcon::update(const SessionState& session)

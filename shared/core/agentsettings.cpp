@@ -126,6 +126,8 @@ QString AgentSettings::resourceFolder() const
     return cached(m_resourceFolder, [this] { return installFolder() + QStringLiteral("/res"); });
 }
 
+QString AgentSettings::noticeSoundFile() const { return installFolder() + QStringLiteral("/wav/new_message.wav"); }
+
 QString AgentSettings::picturesFolder() const
 {
     return cached(

@@ -29,6 +29,8 @@ public:
     QString cacheFolder() const; // created when first asked for
     QString resourceFolder() const;
     QString picturesFolder() const;
+    // The chime played with a notice, installed with the programs.
+    QString noticeSoundFile() const;
 
     QString serviceHost() const;
     quint32 servicePort() const;

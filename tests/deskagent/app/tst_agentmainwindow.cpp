@@ -22,6 +22,7 @@
 #include "findcontrol.h"
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -92,15 +93,17 @@ public:
     std::atomic<bool> online { true };
 };
 
-// Counts the notice chimes instead of playing them.
+// Counts the notice chimes instead of playing them, and keeps the file of the last one.
 class CountedSound : public NoticeSound {
 public:
-    bool play(const QString&) override
+    bool play(const QString& file) override
     {
         ++plays;
+        lastFile = file;
         return true;
     }
     int plays = 0;
+    QString lastFile;
 };
 
 // One agent window with its session and credentials, and the pages it asked the browser for.
@@ -376,6 +379,8 @@ private Q_SLOTS:
         QTRY_COMPARE(agent.window.noticeToast()->text(), u"Your folder was shared"_s);
         QVERIFY(agent.window.noticeToast()->phase() != NoticeToast::Phase::Hidden);
         QCOMPARE(agent.sound->plays, 1);
+        // The chime comes with the agent.
+        QVERIFY2(QFileInfo(agent.sound->lastFile).isFile(), qPrintable(agent.sound->lastFile));
 
         agent.newData.clear();
         AgentMessage::post(&agent.window, AgentMessage::WM_APP_MESSAGECLICK, 0, 0);
@@ -425,6 +430,34 @@ private Q_SLOTS:
         agent.window.onTrayActivated(QSystemTrayIcon::Trigger);
         QTRY_VERIFY(agent.window.isVisible());
         QCOMPARE(agent.openedPages.size(), 1);
+    }
+
+    void trayClicksOnEveryArea_data()
+    {
+        QTest::addColumn<QList<int>>("reported");
+        QTest::addColumn<bool>("opensPage");
+        const int click = QSystemTrayIcon::Trigger;
+        const int twice = QSystemTrayIcon::DoubleClick;
+        QTest::newRow("click") << QList { click } << false;
+        QTest::newRow("two quick clicks, area on the bus") << QList { click, click } << true;
+        QTest::newRow("double click, embedding area") << QList { click, click, twice } << true;
+    }
+
+    // What the area reports reaches the window through the icon: a double click opens the user's
+    // page once and never the window, a click shows the window once the double-click time is over.
+    void trayClicksOnEveryArea()
+    {
+        QFETCH(QList<int>, reported);
+        QFETCH(bool, opensPage);
+        Agent agent;
+        agent.window.initialise(false);
+        auto* areaIcon = agent.window.trayIcon()->findChild<QSystemTrayIcon*>();
+        QVERIFY(areaIcon);
+        for (const int reason : reported)
+            Q_EMIT areaIcon->activated(QSystemTrayIcon::ActivationReason(reason));
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        QCOMPARE(agent.openedPages.size(), opensPage ? 1 : 0);
+        QCOMPARE(agent.window.isVisible(), !opensPage);
     }
 
     void exitAsksWhileUploading_data()

@@ -1,6 +1,7 @@
 // The agent's start-up pieces that need no running agent: the command line, the cache sweep, the
-// autostart entry, the registration files, the tray's tip and menu.
+// autostart entry, the registration files, the tray's tip, menu and clicks, the notice sound.
 #include "agentcommandline.h"
+#include "agentsettings.h"
 #include "autostartentry.h"
 #include "cachesweep.h"
 #include "registration.h"
@@ -9,9 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -28,6 +34,48 @@ bool age(const QString& path, const QDateTime& now, int minutesAgo)
     const qint64 seconds = now.addSecs(-60LL * minutesAgo).toSecsSinceEpoch();
     const utimbuf times { seconds, seconds };
     return utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+// What a player reads from a WAV file; `whole` only when every chunk it names is there.
+struct WavSound {
+    bool whole = false;
+    quint16 format = 0;
+    quint16 channels = 0;
+    quint16 bits = 0;
+    quint32 rate = 0;
+    QByteArray samples;
+};
+
+WavSound readWav(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE"
+        || qFromLittleEndian<quint32>(bytes.constData() + 4) != quint32(bytes.size() - 8))
+        return {};
+    WavSound sound;
+    bool hasFormat = false;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        const QByteArray body = bytes.mid(at + 8, size);
+        if (body.size() != qsizetype(size))
+            return {};
+        if (id == "fmt " && size >= 16) {
+            sound.format = qFromLittleEndian<quint16>(body.constData());
+            sound.channels = qFromLittleEndian<quint16>(body.constData() + 2);
+            sound.rate = qFromLittleEndian<quint32>(body.constData() + 4);
+            sound.bits = qFromLittleEndian<quint16>(body.constData() + 14);
+            hasFormat = true;
+        } else if (id == "data") {
+            sound.samples = body;
+        }
+        at += 8 + size + (size & 1);
+    }
+    sound.whole = hasFormat && !sound.samples.isEmpty();
+    return sound;
 }
 
 } // namespace
@@ -326,6 +374,78 @@ private Q_SLOTS:
         QTRY_COMPARE(chosen.size(), 1);
         QCOMPARE(chosen.at(0).at(0).toInt(), int(TrayMenu::Open));
         icon.remove();
+    }
+
+    void trayClicks_data()
+    {
+        // What the area reports, a pause longer than the double-click time written as -1, and what
+        // the icon makes of it.
+        QTest::addColumn<QList<int>>("reported");
+        QTest::addColumn<QList<int>>("seen");
+        const int click = QSystemTrayIcon::Trigger;
+        const int twice = QSystemTrayIcon::DoubleClick;
+        const int middle = QSystemTrayIcon::MiddleClick;
+        const int pause = -1;
+        // Areas on the bus report clicks only.
+        QTest::newRow("click") << QList { click } << QList { click };
+        QTest::newRow("two quick clicks") << QList { click, click } << QList { click, twice };
+        QTest::newRow("two slow clicks") << QList { click, pause, click } << QList { click, click };
+        QTest::newRow("three quick clicks") << QList { click, click, click } << QList { click, twice, click };
+        QTest::newRow("two double clicks")
+            << QList { click, click, pause, click, click } << QList { click, twice, click, twice };
+        QTest::newRow("other button between") << QList { click, middle } << QList { click, middle };
+        // Areas that embed the icon report the second press as a click and then the double click.
+        QTest::newRow("double click, both presses") << QList { click, click, twice } << QList { click, twice };
+        QTest::newRow("double click, then a click")
+            << QList { click, click, twice, click } << QList { click, twice, click };
+        QTest::newRow("double click only") << QList { click, twice } << QList { click, twice };
+        QTest::newRow("late double click") << QList { click, click, pause, twice } << QList { click, twice, twice };
+    }
+
+    // Each double click comes out once, whether the area reported it or two clicks made it.
+    void trayClicks()
+    {
+        QFETCH(QList<int>, reported);
+        QFETCH(QList<int>, seen);
+        TrayIcon icon;
+        // The icon the desktop's area drives.
+        auto* areaIcon = icon.findChild<QSystemTrayIcon*>();
+        QVERIFY(areaIcon);
+        QSignalSpy activated(&icon, &TrayIcon::activated);
+        for (const int reason : reported) {
+            if (reason < 0)
+                QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+            else
+                Q_EMIT areaIcon->activated(QSystemTrayIcon::ActivationReason(reason));
+        }
+        QList<int> reasons;
+        for (const QList<QVariant>& signal : std::as_const(activated))
+            reasons << signal.at(0).toInt();
+        QCOMPARE(reasons, seen);
+    }
+
+    // The chime the agent plays with a notice is built with it: short, audible, and without a click
+    // at either end.
+    void noticeSoundComesWithTheAgent()
+    {
+        const QString path = AgentSettings::instance().noticeSoundFile();
+        QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+        const WavSound sound = readWav(path);
+        QVERIFY(sound.whole);
+        QCOMPARE(sound.format, quint16(1)); // plain PCM
+        QCOMPARE(sound.channels, quint16(1));
+        QCOMPARE(sound.bits, quint16(16));
+        QCOMPARE(sound.rate, quint32(44100));
+        QCOMPARE(sound.samples.size() % 2, 0);
+        const qsizetype count = sound.samples.size() / 2;
+        QVERIFY2(count > sound.rate / 5 && count < sound.rate, qPrintable(QString::number(count)));
+        const auto sample
+            = [&](qsizetype i) { return int(qFromLittleEndian<qint16>(sound.samples.constData() + 2 * i)); };
+        int peak = 0;
+        for (qsizetype i = 0; i < count; ++i)
+            peak = std::max(peak, std::abs(sample(i)));
+        QVERIFY2(peak > 3000 && peak < 30000, qPrintable(QString::number(peak)));
+        QVERIFY(std::abs(sample(0)) < 200 && std::abs(sample(count - 1)) < 200);
     }
 
     void trayMenuReportsTheChosenCommand()
