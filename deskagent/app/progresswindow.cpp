@@ -80,6 +80,9 @@ ProgressWindow::~ProgressWindow()
 {
     if (m_run)
         m_run->detachView();
+    // Answered by the run already; the questions must not report to a window half gone.
+    dropQuestion(m_retryQuestion);
+    dropQuestion(m_cancelQuestion);
 }
 
 void ProgressWindow::followRun()
@@ -90,7 +93,7 @@ void ProgressWindow::followRun()
             applyItem(item, rowStateOf(state), timeText, statusText);
         });
     connect(m_run, &UploadRun::progressReported, this, &ProgressWindow::applyProgress);
-    connect(m_run, &UploadRun::retryAsked, this, &ProgressWindow::answerRetry);
+    connect(m_run, &UploadRun::retryAsked, this, &ProgressWindow::askRetry);
     connect(m_run, &UploadRun::finishReported, this, &ProgressWindow::applyFinish);
     connect(m_run, &UploadRun::workerEnded, this, &ProgressWindow::workerEnded);
 }
@@ -273,30 +276,32 @@ void ProgressWindow::applyProgress(qint64 bytesSoFar, qint64 totalBytes)
                        .arg(QString::number(percent), AgentStrings::text(AgentStrings::UploadedWord), m_currentName));
 }
 
-void ProgressWindow::answerRetry()
-{
-    const QPointer<ProgressWindow> alive(this);
-    const bool retry = askRetryHere();
-    // Gone meanwhile, the window has let go of the run, which answered for it.
-    if (alive && m_run)
-        m_run->answerRetry(retry);
-}
-
-bool ProgressWindow::askRetryHere()
+void ProgressWindow::askRetry()
 {
     m_minimiseTimer.stop();
     stopFade();
     showNormal();
-    QMessageBox question(QMessageBox::Question, QStringLiteral("Upload Error"),
-        AgentStrings::text(AgentStrings::UploadErrorRetry), QMessageBox::Retry | QMessageBox::Cancel, this);
-    question.setDefaultButton(QMessageBox::Retry);
-    return question.exec() == QMessageBox::Retry;
+    // The run holds one question at a time.
+    if (m_retryQuestion)
+        return;
+    m_retryQuestion = newQuestion(QStringLiteral("Upload Error"), AgentStrings::text(AgentStrings::UploadErrorRetry),
+        QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Retry,
+        &ProgressWindow::retryAnswered);
+    m_retryQuestion->open();
+}
+
+void ProgressWindow::retryAnswered(bool retry)
+{
+    if (m_run)
+        m_run->answerRetry(retry);
 }
 
 void ProgressWindow::applyFinish(bool allUploaded, bool cancelled, const QString& finalText)
 {
     if (m_result)
         return;
+    // Nothing is left to cancel.
+    dropQuestion(m_cancelQuestion);
     m_minimiseTimer.stop();
     stopFade();
     m_result = allUploaded ? QDialog::Accepted : QDialog::Rejected;
@@ -341,17 +346,48 @@ void ProgressWindow::cancelOrClose()
 
 void ProgressWindow::confirmCancel()
 {
-    QMessageBox question(QMessageBox::Question, QStringLiteral("Cancel Upload"),
-        QStringLiteral("Are you sure you would like to cancel this upload?"), QMessageBox::Yes | QMessageBox::No, this);
-    question.setDefaultButton(QMessageBox::No);
-    // The job may have ended while the question was open; then there is nothing left to cancel.
-    if (question.exec() != QMessageBox::Yes || m_result || m_cancelled)
+    if (m_cancelQuestion) {
+        m_cancelQuestion->raise();
+        m_cancelQuestion->activateWindow();
+        return;
+    }
+    m_cancelQuestion = newQuestion(QStringLiteral("Cancel Upload"),
+        QStringLiteral("Are you sure you would like to cancel this upload?"), QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::Yes, QMessageBox::No, &ProgressWindow::cancelAnswered);
+    m_cancelQuestion->open();
+}
+
+void ProgressWindow::cancelAnswered(bool yes)
+{
+    if (!yes || m_result || m_cancelled)
         return;
     m_cancelButton->setEnabled(false);
     m_status->setText(AgentStrings::text(AgentStrings::UploadCanceled));
     m_cancelled = true;
     if (m_run)
         m_run->cancel();
+}
+
+QMessageBox* ProgressWindow::newQuestion(const QString& caption, const QString& text,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton yes, QMessageBox::StandardButton defaultButton,
+    void (ProgressWindow::*answered)(bool))
+{
+    auto* question = new QMessageBox(QMessageBox::Question, caption, text, buttons, this);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setDefaultButton(defaultButton);
+    connect(question, &QDialog::finished, this,
+        [this, question, yes, answered] { (this->*answered)(question->clickedButton() == question->button(yes)); });
+    return question;
+}
+
+void ProgressWindow::dropQuestion(QPointer<QMessageBox>& question)
+{
+    if (!question)
+        return;
+    question->disconnect(this);
+    question->hide();
+    question->deleteLater();
+    question = nullptr;
 }
 
 void ProgressWindow::closeWithResult(int result) { QDialog::done(result); }

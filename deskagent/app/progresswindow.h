@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QList>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -25,8 +26,9 @@ class QTreeWidgetItem;
 
 // The window of one upload job ("Uploading"): a view of the job's UploadRun, showing a row per item,
 // the byte counts and the bar, and at the end the job's result. The run's reports arrive queued on the
-// window's thread; the window answers the run's retry questions. It never waits for the worker: going
-// away, it lets go of the run, which answers an open question itself. Accepted only when all uploaded.
+// window's thread; the window answers the run's retry questions. Its questions never run an event loop
+// of their own and block only this window. It never waits for the worker: going away, it lets go of
+// the run, which answers an open question itself. Accepted only when all uploaded.
 class ProgressWindow : public QDialog {
     Q_OBJECT
 
@@ -77,13 +79,20 @@ private:
     void applyStatus(const QString& text);
     void applyItem(int item, RowState state, const QString& timeText, const QString& statusText);
     void applyProgress(qint64 bytesSoFar, qint64 totalBytes);
-    void answerRetry();
-    bool askRetryHere();
+    void askRetry();
+    void retryAnswered(bool retry);
     void applyFinish(bool allUploaded, bool cancelled, const QString& finalText);
     void workerEnded(bool cancelled);
 
     void cancelOrClose();
     void confirmCancel();
+    void cancelAnswered(bool yes);
+    // Opened by the caller; deletes itself once answered. `answered` gets whether `yes` was chosen.
+    QMessageBox* newQuestion(const QString& caption, const QString& text, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton yes, QMessageBox::StandardButton defaultButton,
+        void (ProgressWindow::*answered)(bool));
+    // Closes the question unanswered.
+    void dropQuestion(QPointer<QMessageBox>& question);
     void closeWithResult(int result);
     void storeAutoClose();
     void startFade();
@@ -109,6 +118,8 @@ private:
     bool m_cancelled = false;
     std::optional<int> m_result;
     QTimer m_minimiseTimer;
+    QPointer<QMessageBox> m_retryQuestion;
+    QPointer<QMessageBox> m_cancelQuestion;
 
     QProgressBar* m_bar = nullptr;
     QLabel* m_status = nullptr;

@@ -79,9 +79,9 @@ void UploadJobPresenter::present(UploadJob& job, const Release& done)
 
     // The run is the presenter's: it lets the worker go and waits for it once the window is gone.
     auto* run = new UploadRun(job, this);
-    // No owner: a window that closes meanwhile must not take a running upload with it.
+    // No owner: a window that closes meanwhile must not take a running upload with it. Not modal:
+    // the agent's other windows and the other jobs' windows stay usable while it runs.
     auto* window = new ProgressWindow(*run, [&session] { return session.token(); });
-    window->setWindowModality(Qt::ApplicationModal);
     keep(window);
     auto accepted = std::make_shared<bool>(false);
     connect(window, &QDialog::finished, this, [window, accepted](int result) {

@@ -20,8 +20,8 @@ class UploadJob;
 // the job, has the job's upload run started and its progress window opened here, and waits until that
 // window is gone and the run's worker has ended; after a fully uploaded job of pictures into a folder
 // with an address it offers the slideshow first.
-// Each window is modal but waits in the GUI thread's own event loop, so jobs running side by side
-// never wait for each other's windows.
+// Progress windows are not modal and wait in the GUI thread's own event loop, so jobs running side by
+// side never wait for or block each other's windows, nor the agent's other windows.
 // Destroy it before the session's jobs: it closes what it still shows, which cancels those runs and
 // waits for their workers, and lets every job thread that still waits for it end.
 class UploadJobPresenter : public QObject {

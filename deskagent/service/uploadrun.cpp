@@ -76,7 +76,7 @@ bool UploadRun::askRetry()
         answer = m_question->get_future();
     }
     Q_EMIT retryAsked();
-    // On the run's own thread a view answers within the signal; without one nobody ever would.
+    // On the run's own thread nobody could answer while this waits: the view's question comes too late.
     if (QThread::currentThread() == thread())
         answerRetry(false);
     return answer.get();

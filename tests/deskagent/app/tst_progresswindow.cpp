@@ -26,9 +26,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <functional>
@@ -54,6 +57,14 @@ void fromWorker(const std::function<void()>& reports)
 }
 
 QMessageBox* openQuestion() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+// Clicks the way the window system does, so that a window blocked by a modal one never sees it.
+void clickOnScreen(QWidget* widget)
+{
+    QWindow* window = widget->window()->windowHandle();
+    const QPoint at = window->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+}
 
 // Answers the next question box with `answer` as soon as it is open (from inside its own event
 // loop); keeps what it asked and runs `beforeAnswer` while the question is still open.
@@ -367,7 +378,7 @@ private Q_SLOTS:
             window->close();
         else
             QTest::mouseClick(cancelButton(*window), Qt::LeftButton);
-        QVERIFY(answerer.asked);
+        QTRY_VERIFY(answerer.asked);
         QCOMPARE(answerer.caption, QStringLiteral("Cancel Upload"));
         QCOMPARE(answerer.text, QStringLiteral("Are you sure you would like to cancel this upload?"));
         QVERIFY(window->isVisible());
@@ -424,6 +435,148 @@ private Q_SLOTS:
         QCOMPARE(answerer.text, AgentStrings::text(AgentStrings::UploadErrorRetry));
         QCOMPARE(answerer.owner, window.get());
         QCOMPARE(retry, answer == QMessageBox::Retry);
+    }
+
+    // The job ending while the cancel question is open closes the question, and with "Close when
+    // finished" ticked the window too, which its owner then deletes.
+    void endOfTheJobClosesTheCancelQuestion_data()
+    {
+        QTest::addColumn<bool>("allUploaded");
+        QTest::newRow("all uploaded, the window goes") << true;
+        QTest::newRow("one failed, the window stays") << false;
+    }
+
+    void endOfTheJobClosesTheCancelQuestion()
+    {
+        QFETCH(bool, allUploaded);
+        storeAutoClose(1);
+        const QString finalText = allUploaded ? QStringLiteral("All 1 files were uploaded successfully")
+                                              : QStringLiteral("0 file(s) were uploaded successfully. 1 failed");
+        const auto job = makeJob({ QStringLiteral("a.txt") });
+        auto* run = new UploadRun(*job);
+        QPointer<ProgressWindow> window = new ProgressWindow(*run, [] { return QString(); });
+        run->setParent(window);
+        const auto cleanUp = qScopeGuard([&window] { delete window.data(); });
+        // Let go on closing, the way the presenter lets go of its windows.
+        connect(window, &QDialog::finished, window, &QObject::deleteLater);
+        QSignalSpy closed(window.data(), &QDialog::finished);
+        window->show();
+
+        // Ends the job as soon as the question is open; answers "No" only if the question outlives
+        // the end by far, so that a question left open fails the test instead of hanging it.
+        QPointer<QMessageBox> question;
+        QString caption;
+        bool ended = false;
+        int ticksAfterEnd = 0;
+        bool answeredByTest = false;
+        QTimer driver;
+        driver.setInterval(10);
+        connect(&driver, &QTimer::timeout, &driver, [&] {
+            if (!ended) {
+                question = openQuestion();
+                if (question) {
+                    caption = question->windowTitle();
+                    ended = true;
+                    fromWorker([&] { run->finished(allUploaded, false, finalText); });
+                }
+            } else if (question && ++ticksAfterEnd > 200) {
+                answeredByTest = true;
+                driver.stop();
+                QTest::mouseClick(question->button(QMessageBox::No), Qt::LeftButton);
+            }
+        });
+        driver.start();
+        QTest::mouseClick(cancelButton(*window), Qt::LeftButton);
+        QTRY_VERIFY(ended);
+        QCOMPARE(caption, QStringLiteral("Cancel Upload"));
+        QTRY_VERIFY(!question);
+        QVERIFY(!answeredByTest);
+        QVERIFY(!job->cancelFlag());
+        if (allUploaded) {
+            QTRY_VERIFY(!window);
+            QCOMPARE(closed.count(), 1);
+            QCOMPARE(closed.first().first().toInt(), int(QDialog::Accepted));
+        } else {
+            QVERIFY(window->isVisible());
+            QCOMPARE(closed.count(), 0);
+            QCOMPARE(statusLine(*window), finalText);
+            QVERIFY(!QApplication::activeModalWidget());
+        }
+    }
+
+    // The agent closing down deletes a window whose retry question is open: the worker gets "Cancel"
+    // and the question goes with the window.
+    void windowGoingAwayAnswersTheRetryQuestion()
+    {
+        const auto job = makeJob({ QStringLiteral("a.txt") });
+        UploadRun run(*job);
+        QPointer<ProgressWindow> window = new ProgressWindow(run, [] { return QString(); });
+        const auto cleanUp = qScopeGuard([&window] { delete window.data(); });
+        window->show();
+        QPointer<QMessageBox> question;
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, &closer, [&] {
+            question = openQuestion();
+            if (!question)
+                return;
+            closer.stop();
+            delete window.data();
+        });
+        closer.start();
+        std::atomic<int> answer = -1;
+        std::thread worker([&] { answer = run.askRetry() ? 1 : 0; });
+        const auto joinWorker = qScopeGuard([&] {
+            run.detachView();
+            worker.join();
+        });
+        QTRY_COMPARE(answer.load(), 0);
+        QVERIFY(!window);
+        QTRY_VERIFY(!question);
+    }
+
+    // Jobs side by side: no progress window blocks another one or the agent's other windows, also
+    // once minimised; and none belongs to another window that could take it along when closed.
+    void progressWindowsLeaveOtherWindowsUsable()
+    {
+        const auto first = makeJob({ QStringLiteral("a.txt") });
+        const auto second = makeJob({ QStringLiteral("b.txt") });
+        QPushButton agentWindow(QStringLiteral("Agent"));
+        QSignalSpy agentClicks(&agentWindow, &QPushButton::clicked);
+        agentWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&agentWindow));
+
+        UploadJobPresenter presenter(m_signedOut);
+        QSignalSpy opened(&presenter, &UploadJobPresenter::windowOpened);
+        QVERIFY(first->start(presenter.runner()));
+        QTRY_COMPARE(opened.count(), 1);
+        QVERIFY(second->start(presenter.runner()));
+        QTRY_COMPARE(opened.count(), 2);
+        QPointer<ProgressWindow> firstWindow = opened.at(0).first().value<ProgressWindow*>();
+        QPointer<ProgressWindow> secondWindow = opened.at(1).first().value<ProgressWindow*>();
+        QTRY_VERIFY(firstWindow->isFinished() && secondWindow->isFinished());
+        QVERIFY(QTest::qWaitForWindowExposed(firstWindow));
+        QVERIFY(QTest::qWaitForWindowExposed(secondWindow));
+        auto* firstTick = control<QCheckBox>(*firstWindow, ProgressWindow::AutoClose);
+        clickOnScreen(firstTick);
+        QVERIFY(firstTick->isChecked());
+        clickOnScreen(&agentWindow);
+        QCOMPARE(agentClicks.count(), 1);
+        secondWindow->showMinimized();
+        QTRY_VERIFY(secondWindow->isMinimized());
+        clickOnScreen(&agentWindow);
+        QCOMPARE(agentClicks.count(), 2);
+        for (ProgressWindow* window : { firstWindow.data(), secondWindow.data() }) {
+            QVERIFY(!window->isModal());
+            QCOMPARE(window->windowModality(), Qt::NonModal);
+            QVERIFY(!window->parent());
+        }
+
+        agentWindow.close();
+        QVERIFY(firstWindow && secondWindow);
+        clickOnScreen(cancelButton(*firstWindow));
+        QTRY_VERIFY(!firstWindow);
+        QVERIFY(secondWindow);
     }
 
     // A worker that stops without reporting the end must not leave the window waiting for it.
@@ -513,7 +666,7 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), finalText);
         QCOMPARE(row(*window, 0)->data(0, Qt::UserRole).toInt(), int(ProgressWindow::Uploaded));
         QCOMPARE(row(*window, 1)->data(0, Qt::UserRole).toInt(), int(ProgressWindow::Uploaded));
-        QVERIFY(window->isModal());
+        QVERIFY(!window->isModal());
         QVERIFY(!job.waitEnded(0));
 
         QTest::mouseClick(cancelButton(*window), Qt::LeftButton);
