@@ -23,6 +23,11 @@ public:
     PollingClientFactory& factory() { return m_factory; }
     UploadJobPresenter& presenter() { return m_presenter; }
     void setPageOpener(std::function<bool(const QString&)> opener) { m_services.openPage = std::move(opener); }
+    // Without a display: the calls that would open a window fail (see PollingClient::Services).
+    void setHeadless(std::function<bool(bool allowAutoSignIn)> needsSignInDialog)
+    {
+        m_services.headlessNeedsSignInDialog = std::move(needsSignInDialog);
+    }
 
 private:
     UploadJobPresenter m_presenter;

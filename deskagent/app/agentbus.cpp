@@ -25,6 +25,11 @@ QString AgentBus::objectPath() { return AgentBusContract::agentPath; }
 
 QString AgentBus::interfaceName() { return AgentBusContract::agentInterface; }
 
+bool AgentBus::isClaimedElsewhere() const
+{
+    return m_connection.isConnected() && m_connection.interface()->isServiceRegistered(serviceName()).value();
+}
+
 bool AgentBus::claim()
 {
     if (!m_connection.isConnected())

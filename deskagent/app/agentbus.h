@@ -26,6 +26,8 @@ public:
     static QString interfaceName(); // the contract's agent interface
 
     bool isConnected() const { return m_connection.isConnected(); }
+    // Whether another agent holds the name already; claim() still decides a race.
+    bool isClaimedElsewhere() const;
     // Exports /Agent and watches the bus, then takes the name unless another agent holds it.
     bool claim();
     // Asks the agent holding the name to show its window; true when it answered.

@@ -27,6 +27,9 @@ namespace {
 namespace Menu = AgentIds::Menu;
 namespace Welcome = AgentIds::Welcome;
 
+// How often the open exit question looks whether the uploads have ended.
+constexpr int exitWatchMs = 200;
+
 // The close box and Escape hide the window, as the dialogs' Cancel button would close them.
 constexpr int hideCommand = AgentIds::CancelButton;
 
@@ -58,6 +61,8 @@ AgentMainWindow::AgentMainWindow(
     connect(&m_heartbeat, &QTimer::timeout, this, &AgentMainWindow::heartbeat);
     m_clickDelay.setSingleShot(true);
     connect(&m_clickDelay, &QTimer::timeout, this, &AgentMainWindow::showAndRaise);
+    m_exitWatch.setInterval(exitWatchMs);
+    connect(&m_exitWatch, &QTimer::timeout, this, &AgentMainWindow::exitWhenUploadsEnd);
 
     connect(m_tray.get(), &TrayIcon::activated, this, &AgentMainWindow::onTrayActivated);
     connect(m_tray.get(), &TrayIcon::menuAboutToShow, this, &AgentMainWindow::rebuildTrayMenu);
@@ -86,6 +91,14 @@ NoticeToast* AgentMainWindow::toast()
     return m_toast.get();
 }
 
+void AgentMainWindow::loadCredentials()
+{
+    if (m_credentialsLoaded)
+        return;
+    m_credentialsLoaded = true;
+    m_credentials.load();
+}
+
 void AgentMainWindow::initialise(bool show)
 {
     if (show)
@@ -93,7 +106,7 @@ void AgentMainWindow::initialise(bool show)
     else
         hide();
     m_tray->add();
-    m_credentials.load();
+    loadCredentials();
     rebuildTrayMenu();
     m_heartbeat.start(m_timing.firstMs);
 }
@@ -202,11 +215,29 @@ void AgentMainWindow::requestExit()
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->setWindowModality(Qt::ApplicationModal);
     connect(question, &QMessageBox::finished, this, [this, question] {
+        m_exitWatch.stop();
         if (question->standardButton(question->clickedButton()) == QMessageBox::Yes)
             exitNow();
     });
     m_exitQuestion = question;
     question->show();
+    m_exitWatch.start();
+}
+
+void AgentMainWindow::exitWhenUploadsEnd()
+{
+    if (!m_exitQuestion) {
+        m_exitWatch.stop();
+        return;
+    }
+    m_session.reapUploadJobs();
+    if (m_session.uploadJobCount() > 0)
+        return;
+    // Nothing is uploading any more: the question is moot and the user asked to exit.
+    m_exitWatch.stop();
+    m_exitQuestion->disconnect(this);
+    m_exitQuestion->done(QMessageBox::Yes);
+    exitNow();
 }
 
 void AgentMainWindow::exitNow()
@@ -246,6 +277,13 @@ void AgentMainWindow::signInRequest(bool allowAutoSignIn)
     openSignInDialog();
 }
 
+bool AgentMainWindow::needsSignInDialog(bool allowAutoSignIn) const
+{
+    if (m_signingIn || m_session.isSignedIn())
+        return false;
+    return !m_credentials.autoLogin() || !(allowAutoSignIn || m_credentials.autoLoginArmed());
+}
+
 void AgentMainWindow::startSignIn()
 {
     if (m_signingIn || m_worker)
@@ -261,6 +299,8 @@ void AgentMainWindow::startSignIn()
 
 void AgentMainWindow::openSignInDialog(const QString& errorText)
 {
+    if (m_headless)
+        return; // nobody could answer it; the bus calls that would need it fail instead
     if (m_signInDialog) {
         m_signInDialog->raise();
         m_signInDialog->activateWindow();

@@ -43,10 +43,20 @@ public:
         AgentDesktop desktop = AgentDesktop::system(), QWidget* parent = nullptr);
     ~AgentMainWindow() override;
 
-    // Shows the window or keeps it hidden, adds the tray icon, loads the credentials and starts the
-    // heartbeat. The welcome page and the notice toast are made when first needed: an agent that
-    // stays in the tray never pays for them.
+    // Reads the stored credentials, once. The keyring read spins an event loop of its own: the agent
+    // loads them before it claims its bus name, so that no sign-in asked for meanwhile goes out
+    // without the password.
+    void loadCredentials();
+    // Shows the window or keeps it hidden, adds the tray icon, loads the credentials unless that was
+    // done, and starts the heartbeat. The welcome page and the notice toast are made when first
+    // needed: an agent that stays in the tray never pays for them.
     void initialise(bool show);
+
+    // Without a display nobody can answer a window: the sign-in dialog is not opened then.
+    void setHeadless(bool headless) { m_headless = headless; }
+    bool isHeadless() const { return m_headless; }
+    // Whether a sign-in request (see signInRequest) would have to open the sign-in dialog.
+    bool needsSignInDialog(bool allowAutoSignIn) const;
 
     void setPageOpener(PageOpener opener) { m_openPage = std::move(opener); }
     // The folder the heartbeat sweeps; the agent's cache folder unless set.
@@ -102,6 +112,8 @@ private:
     void toggleRunAtStart();
     void sweepCache();
     void exitNow();
+    // While the exit question is open: once the last upload has ended, close it and exit.
+    void exitWhenUploadsEnd();
     void rebuildTrayMenu();
 
     SessionState& m_session;
@@ -115,10 +127,13 @@ private:
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<SessionWorker> m_worker;
     bool m_signingIn = false;
+    bool m_credentialsLoaded = false;
+    bool m_headless = false;
     int m_reportFlag = 1;
     int m_ticks = 0;
     QTimer m_heartbeat;
     QTimer m_clickDelay;
+    QTimer m_exitWatch;
     QPointer<SignInDialog> m_signInDialog;
     QPointer<NewVersionDialog> m_newVersionDialog;
     QPointer<QMessageBox> m_exitQuestion;

@@ -50,8 +50,23 @@ int runCommand(const AgentCommandLine& commandLine, int argc, char* argv[])
     return 2;
 }
 
+// Without a display (a headless session, a script over SSH, a bus whose activation environment never
+// learned of the display) Qt would abort; the agent then runs without windows and keeps serving the
+// bus. True when it does.
+bool chooseHeadlessPlatform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTextStream(stderr) << "deskagent: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                           "running without windows\n";
+    return true;
+}
+
 int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
 {
+    const bool headless = chooseHeadlessPlatform();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (commandLine.openWelcomePage())
@@ -62,16 +77,28 @@ int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
         QTextStream(stderr) << "deskagent: no session bus; the agent runs only inside a desktop session\n";
         return 1;
     }
+    // A second start touches neither the keyring nor the notification area.
+    if (bus.isClaimedElsewhere()) {
+        if (commandLine.showWindow())
+            bus.askOwnerToShow();
+        return 0;
+    }
     // Everything a client of the bus may call is in place before the name is claimed: a client
-    // that started this agent by asking for the name calls at once.
+    // that started this agent by asking for the name calls at once. That includes the stored
+    // credentials, whose keyring read spins an event loop: a sign-in asked for in it would go out
+    // with an empty password.
     SessionState session;
     Credentials credentials;
     AgentMainWindow window(session, credentials);
+    window.setHeadless(headless);
     AgentAutomation automation(session, &window);
+    if (headless)
+        automation.setHeadless([&window](bool allowAutoSignIn) { return window.needsSignInDialog(allowAutoSignIn); });
     if (!automation.exportObjects()) {
         QTextStream(stderr) << "deskagent: the automation objects could not be put on the session bus\n";
         return 1;
     }
+    window.loadCredentials();
     if (!bus.claim()) {
         // Another agent runs on this desktop: at most bring its window forward.
         if (commandLine.showWindow())
@@ -80,8 +107,8 @@ int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
     }
 
     QObject::connect(&window, &AgentMainWindow::newData, &automation.factory(), &PollingClientFactory::NewData);
-    // An exit asked for while start-up still waits for the keyring (in a loop of its own) must not be
-    // lost: QApplication::exec() forgets a quit that came before it.
+    // An exit asked for before the main loop runs must not be lost: QApplication::exec() forgets a
+    // quit that came before it.
     bool quitRequested = false;
     const auto quit = [&quitRequested] {
         quitRequested = true;

@@ -12,6 +12,17 @@
 using AgentBusContract::Done;
 using AgentBusContract::Failed;
 
+namespace {
+
+const QLatin1String noSignInWindow(
+    "The Vistrel agent runs without a display, so it cannot show the sign-in window. Store the e-mail "
+    "address and password for automatic sign-in (deskagent --store-credentials EMAIL), or start the agent "
+    "inside a desktop session.");
+const QLatin1String noUploadWindow(
+    "The Vistrel agent runs without a display, so it cannot show the upload window for this grab.");
+
+} // namespace
+
 PollingClient::PollingClient(Services& services, const QString& owner, QObject* parent)
     : QObject(parent)
     , m_services(services)
@@ -37,10 +48,22 @@ int PollingClient::IsLoggedIn(int& loggedIn)
     return Done;
 }
 
+bool PollingClient::grabNeedsWindow()
+{
+    if (!m_services.headlessNeedsSignInDialog)
+        return false;
+    m_lastError = m_services.headlessNeedsSignInDialog(false) ? noSignInWindow : noUploadWindow;
+    return true;
+}
+
 int PollingClient::Login(int useAutoLogin)
 {
-    AgentMessage::post(
-        m_services.mainWindow, AgentMessage::WM_APP_SIGNINREQUEST, AgentBusContract::isTrue(useAutoLogin) ? 1 : 0, 1);
+    const bool allowAutoSignIn = AgentBusContract::isTrue(useAutoLogin);
+    if (m_services.headlessNeedsSignInDialog && m_services.headlessNeedsSignInDialog(allowAutoSignIn)) {
+        m_lastError = noSignInWindow;
+        return Failed;
+    }
+    AgentMessage::post(m_services.mainWindow, AgentMessage::WM_APP_SIGNINREQUEST, allowAutoSignIn ? 1 : 0, 1);
     return Done;
 }
 
@@ -175,12 +198,16 @@ int PollingClient::GrabPhotos() { return notAvailable(); }
 
 int PollingClient::GrabFile(const QString& url, const QString& sourceUrl, const QString& documentName)
 {
+    if (grabNeedsWindow())
+        return Failed;
     m_services.grabs.grabFile(url, sourceUrl, documentName);
     return Done;
 }
 
 int PollingClient::GrabNote()
 {
+    if (grabNeedsWindow())
+        return Failed;
     if (m_services.grabs.grabNote())
         return Done;
     m_lastError = QStringLiteral("The note could not be written to the cache folder.");
@@ -189,6 +216,8 @@ int PollingClient::GrabNote()
 
 int PollingClient::GrabWebAddress(const QString& url, const QString& documentName, int isLink)
 {
+    if (grabNeedsWindow())
+        return Failed;
     m_services.grabs.grabWebAddress(url, documentName, AgentBusContract::isTrue(isLink));
     return Done;
 }
@@ -211,6 +240,11 @@ int PollingClient::GrabStart(int& grabId)
 int PollingClient::GrabEnd(int grabId)
 {
     // Signed out, the job is dropped for the sign-in dialog, and the caller still hears success.
+    // Without a display the job is dropped and the caller hears why.
+    if (grabNeedsWindow()) {
+        m_services.grabs.cancel(grabId);
+        return Failed;
+    }
     return m_services.grabs.end(grabId) ? Done : Failed;
 }
 
@@ -227,6 +261,8 @@ int PollingClient::GrabCancel(int grabId) { return grabId == 0 || m_services.gra
 int PollingClient::GrabHTMLMorsel(
     const QString& url, const QString& sourceUrl, const QString& documentName, int width, int height)
 {
+    if (grabNeedsWindow())
+        return Failed;
     m_services.grabs.grabHtmlMorsel(url, sourceUrl, documentName, width, height);
     return Done;
 }

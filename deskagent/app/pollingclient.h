@@ -27,6 +27,10 @@ public:
         QObject* mainWindow; // receives the posted sign-in requests
         std::function<ServiceClient()> makeClient;
         std::function<bool(const QString& address)> openPage;
+        // Set when the agent runs without a display, where no window can ask the user: says whether
+        // a sign-in request (allowing the automatic sign-in or not) would need the sign-in dialog.
+        // The calls that would open a window then fail instead.
+        std::function<bool(bool allowAutoSignIn)> headlessNeedsSignInDialog = {};
     };
 
     PollingClient(Services& services, const QString& owner, QObject* parent = nullptr);
@@ -85,6 +89,9 @@ Q_SIGNALS:
 private:
     // The grabs that need the agent's pickers and tools are not offered by this agent yet.
     int notAvailable();
+    // Without a display: true, with the reason in the error text, when a grab would open the
+    // sign-in dialog or the upload window.
+    bool grabNeedsWindow();
 
     Services& m_services;
     QString m_owner;

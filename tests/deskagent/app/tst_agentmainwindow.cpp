@@ -498,6 +498,31 @@ private Q_SLOTS:
             upload->ended = true;
     }
 
+    void exitQuestionClosesWhenTheLastUploadEnds()
+    {
+        Agent agent({ 10, 60000 }); // the steady heartbeat is far away: the question looks by itself
+        agent.window.initialise(false);
+        const auto first = addUpload(agent.session);
+        const auto second = addUpload(agent.session);
+        agent.window.runCommand(TrayMenu::Exit);
+        QVERIFY(agent.window.exitQuestion());
+        QVERIFY(agent.window.exitQuestion()->isVisible());
+
+        first->ended = true;
+        QTRY_COMPARE(agent.session.uploadJobCount(), 1);
+        QTest::qWait(300);
+        QVERIFY(agent.window.exitQuestion());
+        QCOMPARE(agent.quit.size(), 0);
+
+        second->ended = true;
+        QTRY_COMPARE_WITH_TIMEOUT(agent.quit.size(), 1, 2000);
+        QTRY_VERIFY(!agent.window.exitQuestion());
+        QVERIFY(!agent.window.trayIcon()->isAdded());
+        QCOMPARE(agent.session.uploadJobCount(), 0);
+        QTest::qWait(50);
+        QCOMPARE(agent.quit.size(), 1);
+    }
+
     void tipShowsUploadProgress()
     {
         Agent agent;

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -344,6 +345,52 @@ private Q_SLOTS:
             QCOMPARE(message.wParam, qintptr(0));
             QCOMPARE(message.lParam, qintptr(1));
         }
+    }
+
+    void headlessCallsThatNeedAWindowFail_data()
+    {
+        QTest::addColumn<bool>("needsDialog");
+        QTest::addColumn<QString>("grabError");
+        QTest::newRow("sign-in would need the dialog") << true << u"sign-in window"_s;
+        QTest::newRow("signs in by itself") << false << u"upload window"_s;
+    }
+
+    void headlessCallsThatNeedAWindowFail()
+    {
+        QFETCH(bool, needsDialog);
+        QFETCH(QString, grabError);
+        m_session.signOutClear();
+        QList<bool> asked;
+        m_services->headlessNeedsSignInDialog = [&](bool allowAutoSignIn) {
+            asked << allowAutoSignIn;
+            return needsDialog;
+        };
+        const auto restore = qScopeGuard([this] { m_services->headlessNeedsSignInDialog = {}; });
+        PollingClient client(*m_services, QString());
+        const auto lastError = [&client] { return text(client, &PollingClient::LastErrorMessage); };
+
+        QCOMPARE(client.Login(-1), needsDialog ? AgentBusContract::Failed : AgentBusContract::Done);
+        QCOMPARE(asked, QList<bool> { true });
+        QCOMPARE(lastError().contains(u"without a display"_s), needsDialog);
+        if (needsDialog)
+            QVERIFY(lastError().contains(u"sign-in window"_s));
+
+        int grabId = 0;
+        QCOMPARE(client.GrabStart(grabId), AgentBusContract::Done);
+        QCOMPARE(client.GrabURL(grabId, u"/tmp/a.txt"_s, u"a"_s, {}, {}, 0), AgentBusContract::Done);
+        QCOMPARE(client.GrabEnd(grabId), AgentBusContract::Failed);
+        QVERIFY(lastError().contains(grabError));
+        QCOMPARE(client.GrabCancel(grabId), AgentBusContract::Failed); // dropped, not left open
+        QCOMPARE(client.GrabFile(u"/tmp/b.txt"_s, {}, u"b"_s), AgentBusContract::Failed);
+        QCOMPARE(client.GrabNote(), AgentBusContract::Failed);
+        QCOMPARE(client.GrabWebAddress(u"http://example.org/p"_s, u"Page"_s, 0), AgentBusContract::Failed);
+        QCOMPARE(client.GrabHTMLMorsel(u"/tmp/m.htm"_s, {}, u"Morsel"_s, 1, 1), AgentBusContract::Failed);
+        QVERIFY(lastError().contains(grabError));
+
+        // Only a sign-in that can go ahead without a window reaches the main window.
+        QCoreApplication::sendPostedEvents(&m_window);
+        QVERIFY(m_window.grabJobs.isEmpty());
+        QCOMPARE(m_window.messages.size(), needsDialog ? 0 : 1);
     }
 
     void oneItemGrabs()
