@@ -3,10 +3,15 @@
 // What the agent's tests share: settings of their own, the agent pointed at a local service, and
 // running a program to its end.
 #include "localserviceprocess.h"
+#include "networkconnectivity.h"
 #include "settingshive.h"
 #include "settingsstore.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -55,6 +60,38 @@ inline int runProgram(const QString& program, const QStringList& arguments, cons
     if (output)
         *output = process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Why the agent cannot be started by bus activation against the local service here, or nothing: the
+// bus of the throw-away test session reads activation files from its data folder, and without a way
+// out the agent stays signed out.
+inline QString activationUnavailable()
+{
+    const QString root = qEnvironmentVariable("VISTREL_TEST_ENV_ROOT");
+    if (root.isEmpty() || !qEnvironmentVariable("XDG_DATA_HOME").startsWith(root))
+        return QStringLiteral(
+            "needs the throw-away test session, whose bus reads activation files from its data folder");
+    if (!NetworkConnectivity().isOnline())
+        return QStringLiteral("this computer has no way out, so the agent stays signed out");
+    return {};
+}
+
+// The bus starts the agent with its own environment: it takes these variables of `environment` (an
+// empty value is as good as none to the agent).
+inline bool setActivationEnvironment(const QDBusConnection& bus, const QProcessEnvironment& environment)
+{
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QMap<QString, QString> variables;
+    for (const char* name :
+        { "XDG_CONFIG_HOME", "VISTREL_MACHINE_CONF", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
+        const QString variable = QString::fromLatin1(name);
+        variables.insert(variable, environment.value(variable));
+    }
+    QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("UpdateActivationEnvironment"));
+    update << QVariant::fromValue(variables);
+    return bus.call(update).type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace AgentTestEnvironment

@@ -85,32 +85,11 @@ class TestAgentAutomation : public QObject {
             binFolder() + u"/deskagent"_s, arguments, m_environment, programTimeoutMs, input);
     }
 
-    static QStringList activationVariables()
-    {
-        return { u"XDG_CONFIG_HOME"_s, u"VISTREL_MACHINE_CONF"_s, u"DISPLAY"_s, u"QT_QPA_PLATFORM"_s };
-    }
-
-    // The bus starts the agent with its own environment: point it at this test's settings (and back).
-    static bool setActivationEnvironment(const QProcessEnvironment& environment)
-    {
-        qDBusRegisterMetaType<QMap<QString, QString>>();
-        QMap<QString, QString> variables;
-        for (const QString& name : activationVariables())
-            variables.insert(name, environment.value(name));
-        QDBusMessage update = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
-            u"org.freedesktop.DBus"_s, u"UpdateActivationEnvironment"_s);
-        update << QVariant::fromValue(variables);
-        return bus().call(update).type() == QDBusMessage::ReplyMessage;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString root = qEnvironmentVariable("VISTREL_TEST_ENV_ROOT");
-        if (root.isEmpty() || !qEnvironmentVariable("XDG_DATA_HOME").startsWith(root))
-            QSKIP("needs the throw-away test session, whose bus reads activation files from its data folder");
-        if (!NetworkConnectivity().isOnline())
-            QSKIP("this computer has no way out, so the agent stays signed out");
+        if (const QString why = AgentTestEnvironment::activationUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY2(!agentRuns(), "another agent runs on this bus");
         QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));
         QVERIFY(m_service.addUser(ann, password));
@@ -122,7 +101,7 @@ private Q_SLOTS:
         // The progress window goes away by itself once everything is uploaded.
         QVERIFY(SettingsStore::writeSettingNumber(SettingsStore::rootKey(), u"Upload_AutoClose"_s, 1));
         QCOMPARE(runAgent({ u"--store-credentials"_s, ann }, password.toUtf8() + '\n'), 0);
-        QVERIFY(setActivationEnvironment(m_environment));
+        QVERIFY(AgentTestEnvironment::setActivationEnvironment(bus(), m_environment));
         QCOMPARE(runAgent({ u"/RegServer"_s }), 0);
     }
 
@@ -133,7 +112,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!agentRuns(), startTimeoutMs);
         }
         runAgent({ u"/UnregServer"_s });
-        setActivationEnvironment(m_sessionEnvironment);
+        AgentTestEnvironment::setActivationEnvironment(bus(), m_sessionEnvironment);
     }
 
     void firstUseStartsTheAgent()

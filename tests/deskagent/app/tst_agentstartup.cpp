@@ -128,20 +128,6 @@ class TestAgentStartup : public QObject {
         return AgentTestEnvironment::runProgram(agentProgram(), arguments, m_environment, programTimeoutMs, input);
     }
 
-    // The bus starts the agent with its own environment; an empty value is as good as none to it.
-    static bool setActivationEnvironment(const QProcessEnvironment& environment)
-    {
-        qDBusRegisterMetaType<QMap<QString, QString>>();
-        QMap<QString, QString> variables;
-        for (const QString& name : { u"XDG_CONFIG_HOME"_s, u"VISTREL_MACHINE_CONF"_s, u"DISPLAY"_s,
-                 u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s })
-            variables.insert(name, environment.value(name));
-        QDBusMessage update = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
-            u"org.freedesktop.DBus"_s, u"UpdateActivationEnvironment"_s);
-        update << QVariant::fromValue(variables);
-        return bus().call(update).type() == QDBusMessage::ReplyMessage;
-    }
-
     static QProcessEnvironment withoutDisplay(QProcessEnvironment environment)
     {
         for (const QString& name : { u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s })
@@ -160,11 +146,8 @@ class TestAgentStartup : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString root = qEnvironmentVariable("VISTREL_TEST_ENV_ROOT");
-        if (root.isEmpty() || !qEnvironmentVariable("XDG_DATA_HOME").startsWith(root))
-            QSKIP("needs the throw-away test session, whose bus reads activation files from its data folder");
-        if (!NetworkConnectivity().isOnline())
-            QSKIP("this computer has no way out, so the agent stays signed out");
+        if (const QString why = AgentTestEnvironment::activationUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY2(!agentRuns(), "another agent runs on this bus");
         QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));
         QVERIFY(m_service.addUser(ann, password));
@@ -180,13 +163,13 @@ private Q_SLOTS:
     {
         stopAgent();
         runAgent({ u"/UnregServer"_s });
-        setActivationEnvironment(m_sessionEnvironment);
+        AgentTestEnvironment::setActivationEnvironment(bus(), m_sessionEnvironment);
     }
 
     void loginAtOnceSignsIn()
     {
         storeCredentials(true);
-        QVERIFY(setActivationEnvironment(m_environment));
+        QVERIFY(AgentTestEnvironment::setActivationEnvironment(bus(), m_environment));
         QVERIFY(!agentRuns());
 
         // The first call starts the agent; the sign-in is asked for the moment it answers.
@@ -212,7 +195,7 @@ private Q_SLOTS:
         QProcessEnvironment headless = m_environment;
         for (const QString& name : { u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s })
             headless.insert(name, QString());
-        QVERIFY(setActivationEnvironment(headless));
+        QVERIFY(AgentTestEnvironment::setActivationEnvironment(bus(), headless));
 
         const QDBusMessage created = call(createInstanceCall());
         QVERIFY2(created.type() == QDBusMessage::ReplyMessage, qPrintable(created.errorName()));
