@@ -104,11 +104,16 @@ bool SoapRequest::readArray(const QDomElement& array, SoapParameter& parameter)
                             .arg(parameter.name, item.tagName()));
         parameter.items.append(item.text());
     }
-    // A declared length must agree with the items sent.
-    static const QRegularExpression declaredLength(QStringLiteral("\\[(\\d+)\\]$"));
+    // A declared length must be a count, and agree with the items sent ("[]" leaves it open).
+    static const QRegularExpression declaredLength(QStringLiteral("\\[([^\\]]*)\\]$"));
+    static const QRegularExpression count(QStringLiteral("^\\d*$"));
     const QRegularExpressionMatch match
         = declaredLength.match(array.attributeNS(encodingNamespace, QStringLiteral("arrayType")));
-    if (match.hasMatch() && match.captured(1).toLongLong() != parameter.items.size()) {
+    if (match.hasMatch() && !count.match(match.captured(1)).hasMatch()) {
+        return fail(QStringLiteral("the array of %1 declares the length \"%2\", which is no count")
+                        .arg(parameter.name, match.captured(1)));
+    }
+    if (match.hasMatch() && !match.captured(1).isEmpty() && match.captured(1).toLongLong() != parameter.items.size()) {
         return fail(QStringLiteral("the array of %1 declares %2 items but holds %3")
                         .arg(parameter.name, match.captured(1))
                         .arg(parameter.items.size()));

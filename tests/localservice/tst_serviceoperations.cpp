@@ -280,6 +280,13 @@ void TestServiceOperations::parameterShapeChecked_data()
         << QStringLiteral(
                "<soapenc:Array id=\"id1\" soapenc:arrayType=\"xsd:string[3]\"><Item>a</Item></soapenc:Array>")
         << QStringLiteral("3");
+    QTest::newRow("array length negative")
+        << QStringLiteral("SetMembers")
+        << QList<SoapParam> { p("Token", m_annToken), p("FolderUUID", m_annFolder), ref("Members", "#id1"),
+               p("ExtraInfo", {}) }
+        << QStringLiteral(
+               "<soapenc:Array id=\"id1\" soapenc:arrayType=\"xsd:string[-1]\"><Item>a</Item></soapenc:Array>")
+        << QStringLiteral("\"-1\"");
 }
 
 void TestServiceOperations::parameterShapeChecked()
