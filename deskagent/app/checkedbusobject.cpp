@@ -13,6 +13,7 @@
 namespace {
 
 const QString deniedText = QStringLiteral("The Vistrel agent serves only its own user.");
+const QString notOwnerText = QStringLiteral("This object of the Vistrel agent belongs to another connection.");
 
 // The call a member is running in; members ask for it through caller() and failCall().
 struct RunningCall {
@@ -65,6 +66,10 @@ bool CheckedBusObject::handleMessage(const QDBusMessage& message, const QDBusCon
         return false;
     if (!m_callers.allows(message.service())) {
         connection.send(message.createErrorReply(QDBusError::AccessDenied, deniedText));
+        return true;
+    }
+    if (!m_owner.isEmpty() && message.service() != m_owner) {
+        connection.send(message.createErrorReply(QDBusError::AccessDenied, notOwnerText));
         return true;
     }
     if (isStandardInterface(message.interface()))

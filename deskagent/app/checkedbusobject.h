@@ -18,6 +18,10 @@ class CheckedBusObject : public QDBusVirtualObject {
 public:
     CheckedBusObject(QObject* served, BusCallerCheck& callers, QObject* parent = nullptr);
 
+    // From now on only the connection with this unique bus name is answered; every other one gets
+    // AccessDenied. Empty: any connection of the agent's user.
+    void answerOnly(const QString& uniqueName) { m_owner = uniqueName; }
+
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
@@ -38,4 +42,5 @@ private:
 
     QObject* m_served;
     BusCallerCheck& m_callers;
+    QString m_owner;
 };

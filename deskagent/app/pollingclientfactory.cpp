@@ -49,6 +49,8 @@ QDBusObjectPath PollingClientFactory::CreateInstance()
     new PollingClientInstanceAdaptor(instance);
     connect(instance, &PollingClient::released, this, &PollingClientFactory::release);
     auto exported = std::make_unique<CheckedBusObject>(instance, m_callers);
+    // An instance holds its client's last error and upload jobs: no other connection may use it.
+    exported->answerOnly(client);
     if (!m_bus.registerVirtualObject(path, exported.get())) {
         delete instance;
         CheckedBusObject::failCall(

@@ -177,6 +177,26 @@ private Q_SLOTS:
             callOn(bus(), path, u"Ping"_s).errorName(), u"org.freedesktop.DBus.Error.UnknownObject"_s, 5000);
     }
 
+    void instanceAnswersOnlyItsClient()
+    {
+        const QString name = u"owner"_s;
+        {
+            QDBusConnection owner = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            const QString path = createInstance(owner);
+            QVERIFY(!path.isEmpty());
+            // Another connection of the same user reads nothing, starts nothing and releases nothing.
+            const QList<std::pair<QString, QString>> members { { u"LastErrorMessage"_s, instanceInterface },
+                { u"UploadStart"_s, instanceInterface }, { AgentBusContract::releaseMember, lifeInterface } };
+            for (const auto& [member, interface] : members)
+                QCOMPARE(callOn(bus(), path, member, {}, interface).errorName(),
+                    u"org.freedesktop.DBus.Error.AccessDenied"_s);
+            QCOMPARE(resultOf(callOn(owner, path, u"Ping"_s)), AgentBusContract::Done);
+            QCOMPARE(callOn(owner, path, AgentBusContract::releaseMember, {}, lifeInterface).type(),
+                QDBusMessage::ReplyMessage);
+        }
+        QDBusConnection::disconnectFromBus(name);
+    }
+
     void badInputIsRefused_data()
     {
         QTest::addColumn<QString>("member");
