@@ -9,6 +9,9 @@
 #include "sessionstate.h"
 #include "uploadjobtable.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 using AgentBusContract::Done;
 using AgentBusContract::Failed;
 
@@ -96,10 +99,26 @@ int PollingClient::CreateServiceFolder(const QString& folderXml, QString& newFol
     return Done;
 }
 
+QString PollingClient::fileProblem(const QString& filePath)
+{
+    if (filePath.isEmpty() || !QDir::isAbsolutePath(filePath))
+        return QStringLiteral("The file to upload must be named by its full path: \"%1\".").arg(filePath);
+    // Only regular files have an end: a device, a pipe or a socket would be read for ever.
+    const QFileInfo file(filePath);
+    if (file.exists() && !file.isFile())
+        return QStringLiteral("Only files can be uploaded, and \"%1\" is none.").arg(filePath);
+    return {};
+}
+
 int PollingClient::UploadFile(
     int uploadId, const QString& filePath, const QString& thumbnailBasePath, const QString& documentXml, int isLink)
 {
     m_lastError.clear();
+    if (!AgentBusContract::isTrue(isLink)) {
+        m_lastError = fileProblem(filePath);
+        if (!m_lastError.isEmpty())
+            return Failed;
+    }
     const bool added = m_services.uploads.addItem(
         UploadJobTable::Handle(uploadId), filePath, thumbnailBasePath, documentXml, AgentBusContract::isTrue(isLink));
     return added ? Done : Failed;

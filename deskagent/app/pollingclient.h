@@ -87,6 +87,9 @@ Q_SIGNALS:
     void released(PollingClient* client);
 
 private:
+    // Why `filePath` cannot be an upload item, or nothing. A missing file is left to the upload, which
+    // fails its row.
+    static QString fileProblem(const QString& filePath);
     // The grabs that need the agent's pickers and tools are not offered by this agent yet.
     int notAvailable();
     // Without a display: true, with the reason in the error text, when a grab would open the

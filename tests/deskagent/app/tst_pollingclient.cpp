@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -260,6 +262,35 @@ private Q_SLOTS:
         QTRY_COMPARE(m_jobsRun, 1);
         QVERIFY(!createFolder(failing, u"Cleared"_s).isEmpty());
         QCOMPARE(text(failing, &PollingClient::LastErrorMessage), QString());
+    }
+
+    void uploadItemsMustBeFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("result");
+        QTest::newRow("empty") << QString() << int(AgentBusContract::Failed);
+        QTest::newRow("relative") << u"docs/a.txt"_s << int(AgentBusContract::Failed);
+        QTest::newRow("folder") << m_files.path() << int(AgentBusContract::Failed);
+        QTest::newRow("device") << u"/dev/zero"_s << int(AgentBusContract::Failed);
+        QTest::newRow("pipe") << m_files.filePath(u"pipe"_s) << int(AgentBusContract::Failed);
+        QTest::newRow("file") << m_files.filePath(u"file.txt"_s) << int(AgentBusContract::Done);
+    }
+
+    void uploadItemsMustBeFiles()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, result);
+        QVERIFY(!writeFile(u"file.txt"_s, "text").isEmpty());
+        QVERIFY(QFile::exists(m_files.filePath(u"pipe"_s))
+            || mkfifo(QFile::encodeName(m_files.filePath(u"pipe"_s)), 0600) == 0);
+        PollingClient client(*m_services, QString());
+        int uploadId = 0;
+        QCOMPARE(client.UploadStart(createFolder(client, u"Items"_s), uploadId), AgentBusContract::Done);
+        QCOMPARE(client.UploadFile(uploadId, path, {}, u"<document n=\"a\"/>"_s, 0), result);
+        QCOMPARE(text(client, &PollingClient::LastErrorMessage).isEmpty(), result == AgentBusContract::Done);
+        // A link's address is no path.
+        QCOMPARE(client.UploadFile(uploadId, u"http://example.com/"_s, {}, u"<document n=\"l\"/>"_s, -1),
+            AgentBusContract::Done);
     }
 
     void unknownJobHandlesAreRefused()
