@@ -16,6 +16,7 @@
 #include "uploadworker.h"
 
 #include "findcontrol.h"
+#include "screenshot.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -192,6 +193,7 @@ private Q_SLOTS:
         QCOMPARE(statusLine(*window), QStringLiteral("Preparing..."));
         QCOMPARE(control<LinkLabel>(*window, ProgressWindow::FolderLink)->text(), QStringLiteral("Folder"));
         QVERIFY(!control<QCheckBox>(*window, ProgressWindow::AutoClose)->isChecked());
+        saveScreenshot(*window, QStringLiteral("progresswindow-start"));
     }
 
     void rowsFollowTheWorker_data()

@@ -7,6 +7,7 @@
 #include "signindialog.h"
 
 #include "findcontrol.h"
+#include "screenshot.h"
 #include <QCheckBox>
 #include <QFile>
 #include <QHash>
@@ -94,6 +95,7 @@ private Q_SLOTS:
         QVERIFY(!control<QCheckBox>(dialog, SignInDialog::AutoSignIn)->isChecked());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        saveScreenshot(dialog, QStringLiteral("signindialog-") + QString::fromLatin1(QTest::currentDataTag()));
         QCOMPARE(ControlId::of(dialog.focusWidget()).value_or(ControlId::none), focused);
     }
 

@@ -1,5 +1,6 @@
 #include "cannedpeer.h"
 #include "controlid.h"
+#include "screenshot.h"
 #include "sessionstate.h"
 #include "welcomepage.h"
 
@@ -67,6 +68,7 @@ private Q_SLOTS:
         page.refresh(false);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
+        saveScreenshot(page, QStringLiteral("welcomepage-") + QString::fromLatin1(QTest::currentDataTag()));
 
         for (int id : signedInOnly)
             QVERIFY2(page.control(id)->isVisible() == signedIn, qPrintable(QString::number(id)));
