@@ -62,6 +62,12 @@ inline int runProgram(const QString& program, const QStringList& arguments, cons
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// Done or Failed from the agent, -1 for a call that failed outright.
+inline int resultOf(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1;
+}
+
 // Why the agent cannot be started by bus activation against the local service here, or nothing: the
 // bus of the throw-away test session reads activation files from its data folder, and without a way
 // out the agent stays signed out.

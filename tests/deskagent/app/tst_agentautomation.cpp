@@ -63,12 +63,6 @@ QDBusMessage closeSignal()
     return QDBusMessage::createSignal(u"/"_s, AgentBusContract::closeSignalInterface, AgentBusContract::closeSignal);
 }
 
-// Done or Failed from the agent, -1 for a call that failed outright.
-int resultOf(const QDBusMessage& reply)
-{
-    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1;
-}
-
 } // namespace
 
 class TestAgentAutomation : public QObject {
@@ -168,7 +162,7 @@ private Q_SLOTS:
             QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
             path = createInstance(client);
             QVERIFY(!path.isEmpty());
-            QCOMPARE(resultOf(callOn(client, path, u"Ping"_s)), AgentBusContract::Done);
+            QCOMPARE(AgentTestEnvironment::resultOf(callOn(client, path, u"Ping"_s)), AgentBusContract::Done);
             if (released)
                 callOn(client, path, AgentBusContract::releaseMember, {}, lifeInterface);
         }
@@ -190,7 +184,7 @@ private Q_SLOTS:
             for (const auto& [member, interface] : members)
                 QCOMPARE(callOn(bus(), path, member, {}, interface).errorName(),
                     u"org.freedesktop.DBus.Error.AccessDenied"_s);
-            QCOMPARE(resultOf(callOn(owner, path, u"Ping"_s)), AgentBusContract::Done);
+            QCOMPARE(AgentTestEnvironment::resultOf(callOn(owner, path, u"Ping"_s)), AgentBusContract::Done);
             QCOMPARE(callOn(owner, path, AgentBusContract::releaseMember, {}, lifeInterface).type(),
                 QDBusMessage::ReplyMessage);
         }
@@ -221,8 +215,8 @@ private Q_SLOTS:
         QFETCH(QVariantList, arguments);
         const QString path = createInstance(bus());
         QVERIFY(!path.isEmpty());
-        QVERIFY(resultOf(callOn(bus(), path, member, arguments)) != AgentBusContract::Done);
-        QCOMPARE(resultOf(callOn(bus(), path, u"Ping"_s)), AgentBusContract::Done);
+        QVERIFY(AgentTestEnvironment::resultOf(callOn(bus(), path, member, arguments)) != AgentBusContract::Done);
+        QCOMPARE(AgentTestEnvironment::resultOf(callOn(bus(), path, u"Ping"_s)), AgentBusContract::Done);
         QString found = u"untouched"_s;
         AgentConnection connection;
         QVERIFY(connection.getFolder(QString(8 * 1024 * 1024, u'y'), found));

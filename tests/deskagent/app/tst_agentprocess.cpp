@@ -20,11 +20,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
-#include <X11/Xatom.h>
-
 #include "systemtraystub.h"
+
+// Xlib last: its macros would clash with the headers above.
+#include "shownwindows.h"
 
 using namespace Qt::StringLiterals;
 
@@ -48,47 +50,9 @@ void sendCloseGateway(const QString& path)
 // True when a mapped top-level window of the process carries the agent's caption.
 bool agentWindowShown(qint64 pid)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", True);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", True);
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    bool shown = false;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count && !shown; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
-        auto property = [&](Atom name, Atom type) {
-            Atom actualType = 0;
-            int format = 0;
-            unsigned long items = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            QByteArray value;
-            if (XGetWindowProperty(
-                    display, children[i], name, 0, 1024, False, type, &actualType, &format, &items, &after, &data)
-                    == Success
-                && data) {
-                value = QByteArray(reinterpret_cast<const char*>(data), int(items * (format == 32 ? sizeof(long) : 1)));
-                XFree(data);
-            }
-            return value;
-        };
-        const QByteArray windowPid = property(pidAtom, XA_CARDINAL);
-        const bool ours = windowPid.size() >= int(sizeof(long))
-            && *reinterpret_cast<const long*>(windowPid.constData()) == long(pid);
-        shown = ours && property(nameAtom, utf8) == "Vistrel";
-    }
-    if (children)
-        XFree(children);
-    XCloseDisplay(display);
-    return shown;
+    const QList<ShownWindow> windows = shownWindows();
+    return std::any_of(windows.cbegin(), windows.cend(),
+        [pid](const ShownWindow& window) { return window.pid == long(pid) && window.name == u"Vistrel"; });
 }
 
 // An agent started for a test, ended with it.

@@ -20,8 +20,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+// Xlib last: its macros would clash with the headers above.
+#include "shownwindows.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,12 +54,6 @@ QDBusMessage createInstanceCall()
 
 QDBusMessage call(const QDBusMessage& message) { return bus().call(message, QDBus::Block, 60000); }
 
-// Done or Failed from the agent, -1 for a call that failed outright.
-int resultOf(const QDBusMessage& reply)
-{
-    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1;
-}
-
 QString textOf(const QString& path, const QString& member)
 {
     return call(instanceCall(path, member)).arguments().value(1).toString();
@@ -80,36 +74,8 @@ void stopAgent()
 QStringList shownWindowNames()
 {
     QStringList names;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return names;
-    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(
-                display, children[i], nameAtom, 0, 1024, False, utf8, &type, &format, &items, &after, &data)
-                == Success
-            && data) {
-            names << QString::fromUtf8(reinterpret_cast<const char*>(data), int(items));
-            XFree(data);
-        }
-    }
-    if (children)
-        XFree(children);
-    XCloseDisplay(display);
+    for (const ShownWindow& window : shownWindows())
+        names << window.name;
     return names;
 }
 
@@ -176,7 +142,7 @@ private Q_SLOTS:
         const QDBusMessage created = call(createInstanceCall());
         QVERIFY2(created.type() == QDBusMessage::ReplyMessage, qPrintable(created.errorMessage()));
         const QString path = created.arguments().value(0).value<QDBusObjectPath>().path();
-        QCOMPARE(resultOf(call(instanceCall(path, u"Login"_s, { -1 }))), AgentBusContract::Done);
+        QCOMPARE(AgentTestEnvironment::resultOf(call(instanceCall(path, u"Login"_s, { -1 }))), AgentBusContract::Done);
         QTRY_COMPARE_WITH_TIMEOUT(isLoggedIn(path), AgentBusContract::flagTrue, startTimeoutMs);
         QVERIFY(!shownWindowNames().contains(u"Sign In to your Vistrel account"_s));
     }
@@ -200,17 +166,18 @@ private Q_SLOTS:
         const QDBusMessage created = call(createInstanceCall());
         QVERIFY2(created.type() == QDBusMessage::ReplyMessage, qPrintable(created.errorName()));
         const QString path = created.arguments().value(0).value<QDBusObjectPath>().path();
-        QCOMPARE(resultOf(call(instanceCall(path, u"Ping"_s))), AgentBusContract::Done);
+        QCOMPARE(AgentTestEnvironment::resultOf(call(instanceCall(path, u"Ping"_s))), AgentBusContract::Done);
 
         if (!automatic) {
-            QCOMPARE(resultOf(call(instanceCall(path, u"Login"_s, { -1 }))), AgentBusContract::Failed);
+            QCOMPARE(
+                AgentTestEnvironment::resultOf(call(instanceCall(path, u"Login"_s, { -1 }))), AgentBusContract::Failed);
             QVERIFY(textOf(path, u"LastErrorMessage"_s).contains(u"without a display"_s));
-            QCOMPARE(resultOf(call(instanceCall(path, u"GrabNote"_s))), AgentBusContract::Failed);
+            QCOMPARE(AgentTestEnvironment::resultOf(call(instanceCall(path, u"GrabNote"_s))), AgentBusContract::Failed);
             QVERIFY(textOf(path, u"LastErrorMessage"_s).contains(u"sign-in window"_s));
             QCOMPARE(isLoggedIn(path), 0);
             return;
         }
-        QCOMPARE(resultOf(call(instanceCall(path, u"Login"_s, { -1 }))), AgentBusContract::Done);
+        QCOMPARE(AgentTestEnvironment::resultOf(call(instanceCall(path, u"Login"_s, { -1 }))), AgentBusContract::Done);
         QTRY_COMPARE_WITH_TIMEOUT(isLoggedIn(path), AgentBusContract::flagTrue, startTimeoutMs);
 
         // An upload runs without anybody to watch it.
@@ -243,7 +210,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(agentRuns(), startTimeoutMs);
         const QDBusMessage created = call(createInstanceCall());
         const QString path = created.arguments().value(0).value<QDBusObjectPath>().path();
-        QCOMPARE(resultOf(call(instanceCall(path, u"Ping"_s))), AgentBusContract::Done);
+        QCOMPARE(AgentTestEnvironment::resultOf(call(instanceCall(path, u"Ping"_s))), AgentBusContract::Done);
         stopAgent();
         QTRY_COMPARE_WITH_TIMEOUT(agent.state(), QProcess::NotRunning, startTimeoutMs);
         QCOMPARE(agent.exitStatus(), QProcess::NormalExit);
