@@ -1,5 +1,7 @@
 #include "configcommand.h"
 
+#include "controlentries.h"
+
 #include <QCommandLineParser>
 #include <QTextStream>
 
@@ -15,8 +17,6 @@ const QString textOption = QStringLiteral("text");
 const QString binaryOption = QStringLiteral("binary-hex");
 const QString helpOption = QStringLiteral("help");
 const QString controlsCommand = QStringLiteral("controls");
-// Where a control's library is entered in the classes file: key "<ProgID>\Library", default value.
-const QString controlLibraryKey = QStringLiteral("Library");
 
 void addOptions(QCommandLineParser& parser)
 {
@@ -249,13 +249,7 @@ int ConfigCommand::execute(const Request& request, QTextStream& out, QTextStream
 
 int ConfigCommand::listControls(QTextStream& out)
 {
-    const SettingsHive classes(SettingsHive::Hive::Classes);
-    QStringList progIds = classes.subKeys(QString());
-    progIds.sort(Qt::CaseInsensitive);
-    for (const QString& progId : progIds) {
-        const auto library = classes.text(progId + QLatin1Char('\\') + controlLibraryKey, QString());
-        if (library)
-            out << progId << QLatin1Char('\t') << *library << QLatin1Char('\n');
-    }
+    for (const ControlEntries::Entry& entry : ControlEntries::all())
+        out << entry.progId << QLatin1Char('\t') << entry.library << QLatin1Char('\n');
     return Done;
 }

@@ -1,6 +1,7 @@
 #include "componentregistry.h"
 
 #include "automationresult.h"
+#include "controlentries.h"
 #include "icontrolplugin.h"
 #include "settingshive.h"
 
@@ -14,7 +15,6 @@
 #include <dlfcn.h>
 
 namespace {
-const QString libraryName = QStringLiteral("Library");
 constexpr qsizetype maxProgIdLength = 39;
 }
 
@@ -66,15 +66,11 @@ std::optional<QString> ComponentRegistry::libraryFor(const QString& progId)
 
 QList<ComponentRegistry::Entry> ComponentRegistry::registeredControls()
 {
-    const SettingsHive classes(SettingsHive::Hive::Classes);
     QList<Entry> entries;
-    for (const QString& key : classes.subKeys(QString())) {
-        const auto library = classes.text(key + QLatin1Char('\\') + libraryName, QString());
-        if (library && isValidProgId(key))
-            entries.append({ key, *library });
+    for (const ControlEntries::Entry& entry : ControlEntries::all()) {
+        if (isValidProgId(entry.progId))
+            entries.append({ entry.progId, entry.library });
     }
-    std::sort(entries.begin(), entries.end(),
-        [](const Entry& a, const Entry& b) { return a.progId.compare(b.progId, Qt::CaseInsensitive) < 0; });
     return entries;
 }
 
@@ -92,7 +88,7 @@ int ComponentRegistry::unregisterLibraryAt(const void* address)
     return progIds && unregisterComponents(library, *progIds) ? AutomationResult::S_OK : AutomationResult::E_FAIL;
 }
 
-QString ComponentRegistry::libraryKey(const QString& progId) { return progId + QLatin1Char('\\') + libraryName; }
+QString ComponentRegistry::libraryKey(const QString& progId) { return ControlEntries::libraryKey(progId); }
 
 QStringList ComponentRegistry::withVersionIndependent(const QStringList& progIds)
 {
