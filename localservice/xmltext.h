@@ -9,6 +9,6 @@ class QDomDocument;
 // records' own reader does without.
 class XmlText {
 public:
-    // Refuses document type declarations (no entity tricks).
+    // Refuses document type declarations (no entity tricks) and deep nesting, before building the DOM.
     static bool load(const QByteArray& utf8, QDomDocument& doc, QString* error = nullptr);
 };

@@ -2,6 +2,7 @@
 
 #include "agentstrings.h"
 #include "httppost.h"
+#include "xmlshapecheck.h"
 
 #include <QDomDocument>
 
@@ -132,7 +133,7 @@ bool ServiceCall::readAnswer(const QByteArray& answer, long status)
     const QString notSoap = QStringLiteral("The Vistrel web service sent an answer that is not a SOAP message "
                                            "(HTTP status %1).")
                                 .arg(status);
-    if (!document.setContent(answer, true))
+    if (!XmlShapeCheck::refusal(answer).isEmpty() || !document.setContent(answer, true))
         return fail(notSoap);
     const QDomElement envelope = document.documentElement();
     const QDomElement body = childByLocalName(envelope, QStringLiteral("Body"));

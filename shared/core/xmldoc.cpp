@@ -1,7 +1,8 @@
 #include "xmldoc.h"
 
+#include "xmlshapecheck.h"
+
 #include <QTextStream>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cstdlib>
 #include <limits>
@@ -76,26 +77,7 @@ void XmlDoc::writeNode(QXmlStreamWriter& writer, Element element) const
 
 bool XmlDoc::isSafeToLoad(const QString& text)
 {
-    if (text.isEmpty() || text.size() > maxTextLength)
-        return false;
-    QXmlStreamReader reader(text);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            return false; // no entity declarations, no external references
-        case QXmlStreamReader::StartElement:
-            if (++depth > maxDepth)
-                return false;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    return !reader.hasError();
+    return !text.isEmpty() && text.size() <= maxTextLength && XmlShapeCheck::refusal(text, maxDepth).isEmpty();
 }
 
 bool XmlDoc::loadDocument(const QString& text)

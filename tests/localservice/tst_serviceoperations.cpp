@@ -357,6 +357,10 @@ void TestServiceOperations::malformedRequest_data()
     QByteArray doctype = good;
     doctype.replace("<soap:Envelope", "<!DOCTYPE x [<!ENTITY a \"b\">]><soap:Envelope");
     QTest::newRow("document type") << doctype << action << QStringLiteral("document type");
+    // A megabyte of nesting: refused before a DOM is built, which would take the worker half a minute.
+    QByteArray deep = good;
+    deep.replace("</m:Login>", QByteArray("<d>").repeated(100000) + QByteArray("</d>").repeated(100000) + "</m:Login>");
+    QTest::newRow("nested too deep") << deep << action << QStringLiteral("nested deeper");
 }
 
 void TestServiceOperations::malformedRequest()

@@ -200,6 +200,11 @@ private Q_SLOTS:
         QTest::newRow("not xml") << QByteArray("<html>oops") << 502 << false << QString()
                                  << QStringLiteral("The Vistrel web service sent an answer that is not a SOAP "
                                                    "message (HTTP status 502).");
+        QTest::newRow("nested too deep")
+            << CannedPeer::envelope("<m:R xmlns:m=\"urn:PavoNS\"><Result>" + QByteArray("<d>").repeated(100000)
+                   + QByteArray("</d>").repeated(100000) + "</Result></m:R>")
+            << 200 << false << QString()
+            << QStringLiteral("The Vistrel web service sent an answer that is not a SOAP message (HTTP status 200).");
         QTest::newRow("other document")
             << QByteArray("<Envelope><Body/></Envelope>") << 200 << false << QString()
             << QStringLiteral("The Vistrel web service sent an answer that is not a SOAP message (HTTP status 200).");
