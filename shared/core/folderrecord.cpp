@@ -1,5 +1,7 @@
 #include "folderrecord.h"
 
+#include <algorithm>
+
 namespace {
 
 void setIfNotEmpty(XmlDoc& doc, XmlDoc::Element element, const QString& name, const QString& value)
