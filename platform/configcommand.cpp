@@ -228,7 +228,8 @@ int ConfigCommand::execute(const Request& request, QTextStream& out, QTextStream
     if (request.action == Action::Set) {
         if (hive.setValue(request.key, request.name, *request.value))
             return Done;
-        err << QStringLiteral("vistrel-config: could not write ") << where << QLatin1Char('\n');
+        err << QStringLiteral("vistrel-config: could not write ") << where << QStringLiteral(": ") << hive.errorText()
+            << QLatin1Char('\n');
         return Failed;
     }
 
@@ -243,7 +244,8 @@ int ConfigCommand::execute(const Request& request, QTextStream& out, QTextStream
     }
     if (hive.remove(request.key, request.name))
         return Done;
-    err << QStringLiteral("vistrel-config: could not delete ") << where << QLatin1Char('\n');
+    err << QStringLiteral("vistrel-config: could not delete ") << where << QStringLiteral(": ") << hive.errorText()
+        << QLatin1Char('\n');
     return Failed;
 }
 

@@ -1,13 +1,14 @@
 #include "settingshive.h"
 
 #include "installprefix.h"
+#include "settingsinifile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 namespace {
 
@@ -17,6 +18,12 @@ const QString defaultValueName = QStringLiteral("@");
 const QLatin1String numberTag("number:");
 const QLatin1String textTag("text:");
 const QLatin1String binaryTag("binary:");
+
+QString invalidLocationText()
+{
+    return QStringLiteral("no value can be stored under an empty key path, with a \"/\" in its key path or name, "
+                          "or under the name \"@\"");
+}
 
 constexpr QFileDevice::Permissions privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -36,16 +43,28 @@ std::optional<QString> findEntry(const QStringList& entries, const QString& want
     return std::nullopt;
 }
 
-// Moves into the key's group. With create set, missing parts are entered as spelled, ready for a write.
-bool enterKey(QSettings& settings, const QStringList& parts, bool create)
+// The key's group path ("a/b/c") as the file spells it, each part found as findEntry finds it. With
+// create set, missing parts are taken as spelled, ready for a write; otherwise there is no such group.
+std::optional<QString> findGroup(const SettingsIniFile& file, const QStringList& parts, bool create)
 {
+    QString group;
     for (const QString& part : parts) {
-        const auto existing = findEntry(settings.childGroups(), part);
+        const auto existing = findEntry(file.childGroups(group), part);
         if (!existing && !create)
-            return false;
-        settings.beginGroup(existing.value_or(part));
+            return std::nullopt;
+        group += (group.isEmpty() ? QString() : QStringLiteral("/")) + existing.value_or(part);
     }
-    return true;
+    return group;
+}
+
+// The key path of a value that is in the file, as the file spells it.
+std::optional<QString> findValue(const SettingsIniFile& file, const QString& key, const QString& name)
+{
+    const auto group = findGroup(file, keyParts(key), false);
+    if (!group)
+        return std::nullopt;
+    const auto entry = findEntry(file.childKeys(*group), storedName(name));
+    return entry ? std::optional(*group + QLatin1Char('/') + *entry) : std::nullopt;
 }
 
 // INI files keep no types, so each value is stored as text led by its type:
@@ -60,11 +79,11 @@ QString encode(const SettingsHive::Value& value)
     return binaryTag + QString::fromLatin1(std::get<QByteArray>(value).toHex());
 }
 
-std::optional<SettingsHive::Value> decode(const QVariant& stored)
+std::optional<SettingsHive::Value> decode(const std::optional<QString>& stored)
 {
-    if (stored.typeId() != QMetaType::QString)
+    if (!stored)
         return std::nullopt;
-    const QString raw = stored.toString();
+    const QString& raw = *stored;
     if (raw.startsWith(numberTag)) {
         bool ok = false;
         const uint number = QStringView(raw).mid(numberTag.size()).toUInt(&ok, 10);
@@ -130,11 +149,9 @@ std::optional<SettingsHive::Value> SettingsHive::value(const QString& key, const
 {
     if (!isValidLocation(key, name))
         return std::nullopt;
-    QSettings settings(m_path, QSettings::IniFormat);
-    if (!enterKey(settings, keyParts(key), false))
-        return std::nullopt;
-    const auto entry = findEntry(settings.childKeys(), storedName(name));
-    return entry ? decode(settings.value(*entry)) : std::nullopt;
+    const SettingsIniFile file = read();
+    const auto stored = findValue(file, key, name);
+    return stored ? decode(file.text(*stored)) : std::nullopt;
 }
 
 std::optional<quint32> SettingsHive::number(const QString& key, const QString& name) const
@@ -156,20 +173,20 @@ QStringList SettingsHive::subKeys(const QString& key) const
 {
     if (key.contains(QLatin1Char('/')))
         return {};
-    QSettings settings(m_path, QSettings::IniFormat);
-    if (!enterKey(settings, keyParts(key), false))
-        return {};
-    return settings.childGroups();
+    const SettingsIniFile file = read();
+    const auto group = findGroup(file, keyParts(key), false);
+    return group ? file.childGroups(*group) : QStringList();
 }
 
 bool SettingsHive::setValue(const QString& key, const QString& name, const Value& value)
 {
-    if (!isValidLocation(key, name) || !readsCleanly() || !prepareFile())
-        return false;
-    QSettings settings(m_path, QSettings::IniFormat);
-    enterKey(settings, keyParts(key), true);
-    settings.setValue(findEntry(settings.childKeys(), storedName(name)).value_or(storedName(name)), encode(value));
-    return finishWrite(settings);
+    if (!isValidLocation(key, name))
+        return fail(invalidLocationText());
+    return rewrite([&](SettingsIniFile& file) {
+        const QString group = *findGroup(file, keyParts(key), true);
+        const QString entry = findEntry(file.childKeys(group), storedName(name)).value_or(storedName(name));
+        return file.setText(group + QLatin1Char('/') + entry, encode(value));
+    });
 }
 
 bool SettingsHive::setNumber(const QString& key, const QString& name, quint32 value)
@@ -190,54 +207,69 @@ bool SettingsHive::setBinary(const QString& key, const QString& name, const QByt
 bool SettingsHive::remove(const QString& key, const QString& name)
 {
     if (!isValidLocation(key, name))
-        return false;
-    QSettings settings(m_path, QSettings::IniFormat);
-    if (!enterKey(settings, keyParts(key), false))
+        return fail(invalidLocationText());
+    if (!findValue(read(), key, name))
         return true;
-    const auto entry = findEntry(settings.childKeys(), storedName(name));
-    if (!entry)
-        return true;
-    if (!readsCleanly() || !prepareFile())
-        return false;
-    settings.remove(*entry);
-    return finishWrite(settings);
+    return rewrite([&](SettingsIniFile& file) {
+        const auto stored = findValue(file, key, name);
+        return !stored || file.remove(*stored);
+    });
 }
 
-bool SettingsHive::readsCleanly() const
+SettingsIniFile SettingsHive::read() const
 {
-    QFile original(m_path);
-    if (!original.exists())
-        return true;
-    // QSettings tells only the first reader in a process that a file is malformed, and a write would
-    // rewrite it without what it could not read. A private copy is always read afresh; it stays in the
-    // file's own folder because the user file holds sealed credentials.
-    QTemporaryFile copy(m_path + QStringLiteral(".check-XXXXXX"));
-    if (!original.open(QIODevice::ReadOnly) || !copy.open() || copy.write(original.readAll()) != original.size()
-        || !copy.flush())
-        return false;
-    return QSettings(copy.fileName(), QSettings::IniFormat).status() == QSettings::NoError;
-}
-
-bool SettingsHive::prepareFile() const
-{
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
-        return false;
-    if (m_hive != Hive::User)
-        return true;
-    // The user file holds the sealed credentials: it is born private, and the atomic replace
-    // carries the existing file's mode over to the new one.
     QFile file(m_path);
-    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, privateMode))
-        return true;
-    return makePrivate();
+    return SettingsIniFile(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
 }
 
-bool SettingsHive::finishWrite(QSettings& settings) const
+bool SettingsHive::rewrite(const std::function<bool(SettingsIniFile&)>& change)
 {
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        return false;
-    return m_hive != Hive::User || makePrivate();
+    m_error.clear();
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+        return fail(QStringLiteral("the file's folder cannot be made"));
+    // QSettings takes the same lock, so writers of either kind take turns on the file.
+    const QString lockPath = m_path + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
+    if (!lock.lock())
+        return fail(QStringLiteral("the lock file %1 cannot be made").arg(lockPath));
+
+    QFile file(m_path);
+    QByteArray original;
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
+        original = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return fail(QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
+        file.close();
+        if (!QFileInfo(m_path).isWritable())
+            return fail(QStringLiteral("the file is read-only"));
+    }
+
+    SettingsIniFile text(original);
+    if (!change(text))
+        return fail(QStringLiteral("the change would alter other lines of the file too (does the file end inside "
+                                   "quotes or after a backslash?)"));
+    if (text.content() == original) {
+        if (!file.exists() || m_hive != Hive::User || makePrivate())
+            return true;
+        return fail(QStringLiteral("the file cannot be made private"));
+    }
+    return writeFile(text.content());
+}
+
+bool SettingsHive::writeFile(const QByteArray& content)
+{
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("no new file can be made beside it (%1)").arg(file.errorString()));
+    // The user file holds the sealed credentials, so its new text is private before a byte is written.
+    // Any other file keeps the mode of the file it replaces.
+    if (m_hive == Hive::User && !file.setPermissions(privateMode))
+        return fail(QStringLiteral("the new file cannot be made private (%1)").arg(file.errorString()));
+    if (file.write(content) != content.size() || !file.commit())
+        return fail(QStringLiteral("the new text cannot be written (%1)").arg(file.errorString()));
+    return true;
 }
 
 bool SettingsHive::makePrivate() const
@@ -248,4 +280,10 @@ bool SettingsHive::makePrivate() const
     if ((QFile::permissions(m_path) & modeBits) == privateMode)
         return true;
     return QFile::setPermissions(m_path, privateMode);
+}
+
+bool SettingsHive::fail(const QString& reason)
+{
+    m_error = reason;
+    return false;
 }

@@ -9,14 +9,18 @@
 #include <optional>
 #include <variant>
 
-class QSettings;
+#include <functional>
+
+class SettingsIniFile;
 
 // One settings file holding keys and typed values the way the registry does: key paths such as
 // "Software\Norvane\Vistrel\ServiceAddress", value names such as "Port", and an empty name for the
 // key's default value. Key paths and value names match without regard to case.
 //
 // Every operation opens the file afresh, because other processes (and vistrel-config) change it.
-// A read never fails: a missing, unreadable or wrongly typed value is simply absent.
+// A read never fails: a missing, unreadable or wrongly typed value is simply absent. A write changes
+// only the value's line and keeps the rest of the file (comments, blank lines, lines it does not
+// understand) as it is; a write it cannot make that way fails before touching the file.
 class VISTREL_PLATFORM_EXPORT SettingsHive {
 public:
     enum class Hive { User, Machine, Classes };
@@ -41,7 +45,8 @@ public:
     // top-level keys. A missing key has none.
     QStringList subKeys(const QString& key) const;
 
-    // Writes replace the file atomically and report whether the value reached the disk.
+    // Writes replace the file atomically and report whether the value reached the disk; errorText()
+    // then says why not.
     bool setValue(const QString& key, const QString& name, const Value& value);
     bool setNumber(const QString& key, const QString& name, quint32 value);
     bool setText(const QString& key, const QString& name, const QString& value);
@@ -50,12 +55,18 @@ public:
     // True when the value is absent afterwards (whether or not it was there).
     bool remove(const QString& key, const QString& name);
 
+    // Why the last write or removal failed.
+    QString errorText() const { return m_error; }
+
 private:
-    bool readsCleanly() const;
-    bool prepareFile() const;
-    bool finishWrite(QSettings& settings) const;
+    SettingsIniFile read() const;
+    // Applies the change to the file's text under the file's lock and writes the result, if it differs.
+    bool rewrite(const std::function<bool(SettingsIniFile&)>& change);
+    bool writeFile(const QByteArray& content);
     bool makePrivate() const;
+    bool fail(const QString& reason);
 
     Hive m_hive;
     QString m_path;
+    QString m_error;
 };

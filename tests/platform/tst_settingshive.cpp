@@ -1,5 +1,6 @@
 #include "installprefix.h"
 #include "settingshive.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QSettings>
@@ -8,12 +9,20 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using Hive = SettingsHive::Hive;
 Q_DECLARE_METATYPE(SettingsHive::Hive)
 Q_DECLARE_METATYPE(SettingsHive::Value)
 
 namespace {
 const QString serviceKey = QStringLiteral("Software\\Norvane\\Vistrel\\ServiceAddress");
+
+int unixMode(const QString& path)
+{
+    struct stat status { };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
 }
 
 class TestSettingsHive : public QObject {
@@ -186,34 +195,40 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(SettingsHive::filePath(Hive::User)));
     }
 
-    void userFileStaysPrivate_data()
+    void writesKeepTheFileAndItsMode_data()
     {
-        QTest::addColumn<bool>("existsOpen");
-        QTest::newRow("new file") << false;
-        QTest::newRow("file readable by others") << true;
+        QTest::addColumn<Hive>("hive");
+        QTest::addColumn<int>("modeBefore"); // -1: no file yet
+        QTest::addColumn<int>("modeAfter");
+
+        QTest::newRow("new user file") << Hive::User << -1 << 0600;
+        QTest::newRow("private user file") << Hive::User << 0600 << 0600;
+        QTest::newRow("user file readable by others") << Hive::User << 0644 << 0600;
+        QTest::newRow("machine file readable by its group") << Hive::Machine << 0640 << 0640;
     }
 
-    void userFileStaysPrivate()
+    void writesKeepTheFileAndItsMode()
     {
-        QFETCH(bool, existsOpen);
-        const QString file = SettingsHive::filePath(Hive::User);
-        if (existsOpen) {
+        QFETCH(Hive, hive);
+        QFETCH(int, modeBefore);
+        QFETCH(int, modeAfter);
+
+        const QString file = SettingsHive::filePath(hive);
+        const QByteArray before = "# kept by hand\n[Software]\nstray line\n; note\n";
+        if (modeBefore >= 0) {
             QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-            QFile open(file);
-            QVERIFY(open.open(QIODevice::WriteOnly));
-            open.close();
-            QVERIFY(QFile::setPermissions(
-                file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+            QVERIFY(writeFile(file, before));
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(modeBefore)), 0);
         }
 
-        QVERIFY(SettingsHive(Hive::User)
-                    .setBinary(QStringLiteral("Software\\Norvane\\Vistrel"), QStringLiteral("Service_PSK"),
-                        QByteArray("sealed")));
+        QVERIFY(SettingsHive(hive).setBinary(
+            QStringLiteral("Software\\Norvane\\Vistrel"), QStringLiteral("Service_PSK"), QByteArray("sealed")));
 
-        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-            | QFile::WriteOther | QFile::ExeOther;
-        QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
-        QVERIFY(QFile::permissions(file).testFlags(QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray written = "Norvane\\Vistrel\\Service_PSK=binary:7365616c6564\n";
+        QCOMPARE(readAll(file),
+            modeBefore >= 0 ? "# kept by hand\n[Software]\n" + written + "stray line\n; note\n"
+                            : "[Software]\n" + written);
+        QCOMPARE(unixMode(file), modeAfter);
     }
 
     void separateObjectsSeeEachOthersWrites()
@@ -240,10 +255,11 @@ private Q_SLOTS:
 
         QTest::newRow("folder is a file")
             << QStringLiteral("blocker/machine.conf") << QByteArray() << serviceKey << QStringLiteral("Port");
-        QTest::newRow("malformed file") << QStringLiteral("machine.conf")
-                                        << QByteArray("[Software]\nNorvane\\Vistrel\\ServiceAddress\\Port=number:1\n"
-                                                      "[broken\nx=\"unterminated\n")
-                                        << serviceKey << QStringLiteral("Port");
+        QTest::newRow("file ending inside quotes")
+            << QStringLiteral("machine.conf")
+            << QByteArray("[Software]\nNorvane\\Vistrel\\ServiceAddress\\Port=number:1\n"
+                          "[broken\nx=\"unterminated\n")
+            << QStringLiteral("Other\\Key") << QStringLiteral("Port");
         QTest::newRow("empty key") << QStringLiteral("machine.conf") << QByteArray() << QString()
                                    << QStringLiteral("Port");
         QTest::newRow("slash in key") << QStringLiteral("machine.conf") << QByteArray()
@@ -275,7 +291,8 @@ private Q_SLOTS:
         // A program reads first; the file is no more writable for that.
         hive.value(serviceKey, QStringLiteral("Port"));
         QVERIFY(!hive.setNumber(key, name, 1));
-        if (!fileContent.isEmpty() || !SettingsHive::isValidLocation(key, name))
+        QVERIFY(!hive.errorText().isEmpty());
+        if (!SettingsHive::isValidLocation(key, name))
             QVERIFY(!hive.remove(key, name));
 
         // Nothing was lost or half written.

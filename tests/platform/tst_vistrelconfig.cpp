@@ -1,4 +1,5 @@
 #include "settingshive.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -6,6 +7,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 const QString serviceKey = QStringLiteral("Software\\Norvane\\Vistrel\\ServiceAddress");
@@ -193,17 +196,101 @@ private Q_SLOTS:
         QVERIFY(result.out.startsWith(QStringLiteral("Usage: vistrel-config")));
     }
 
-    void failedWriteIsReported()
+    void setKeepsTheFileLineForLine_data()
     {
-        QFile blocker(path(QStringLiteral("blocker")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(path(QStringLiteral("blocker/machine.conf"))));
+        QTest::addColumn<SettingsHive::Hive>("hive");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("after");
 
-        const Run result = run({ QStringLiteral("set"), QStringLiteral("--machine"), serviceKey,
-            QStringLiteral("--text"), QStringLiteral("127.0.0.1") });
+        QTest::newRow("# comment in the machine file")
+            << SettingsHive::Hive::Machine
+            << QByteArray("# machine settings\n[Software]\nNorvane\\Vistrel\\ServiceAddress\\Port=number:80\n")
+            << QStringList { QStringLiteral("--machine"), serviceKey, QStringLiteral("Port"),
+                   QStringLiteral("--number"), QStringLiteral("8080") }
+            << QByteArray("# machine settings\n[Software]\nNorvane\\Vistrel\\ServiceAddress\\Port=number:8080\n");
+        QTest::newRow("; comments and blank lines in the machine file")
+            << SettingsHive::Hive::Machine
+            << QByteArray("; about\n\n[Software]\n; the port\nNorvane\\Vistrel\\ServiceAddress\\Port=number:80\n\n"
+                          "; end\n")
+            << QStringList { QStringLiteral("--machine"), serviceKey, QStringLiteral("--text"),
+                   QStringLiteral("127.0.0.1") }
+            << QByteArray("; about\n\n[Software]\n; the port\nNorvane\\Vistrel\\ServiceAddress\\Port=number:80\n"
+                          "Norvane\\Vistrel\\ServiceAddress\\%40=text:127.0.0.1\n\n; end\n");
+        QTest::newRow("stray line in the user file")
+            << SettingsHive::Hive::User
+            << QByteArray("[Software]\nNorvane\\Vistrel\\Settings\\Service_User=text:a@b.test\nstray line\n")
+            << QStringList { QStringLiteral("--user"), QStringLiteral("Software\\Norvane\\Vistrel\\Settings"),
+                   QStringLiteral("Service_User"), QStringLiteral("--text"), QStringLiteral("c@d.test") }
+            << QByteArray("[Software]\nNorvane\\Vistrel\\Settings\\Service_User=text:c@d.test\nstray line\n");
+    }
+
+    void setKeepsTheFileLineForLine()
+    {
+        QFETCH(SettingsHive::Hive, hive);
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, after);
+
+        const QString file = SettingsHive::filePath(hive);
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(writeFile(file, before));
+
+        const Run set = run(QStringList { QStringLiteral("set") } + arguments);
+        QCOMPARE(set.err, QString());
+        QCOMPARE(set.exitCode, 0);
+        QCOMPARE(readAll(file), after);
+        // The value reads back as written.
+        const Run got = run(QStringList { QStringLiteral("get") } + arguments.first(arguments.size() - 2));
+        QCOMPARE(got.exitCode, 0);
+        QCOMPARE(got.out, arguments.last() + QLatin1Char('\n'));
+    }
+
+    void failedWriteLeavesTheFileAlone_data()
+    {
+        QTest::addColumn<QString>("machineFile");
+        QTest::addColumn<QByteArray>("content"); // empty: no file
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("readOnly");
+
+        QTest::newRow("folder is a file")
+            << QStringLiteral("blocker/machine.conf") << QByteArray() << serviceKey << false;
+        // No file of its own name with a suffix fits beside it: neither the lock nor the new text.
+        QTest::newRow("no room for the new text beside the file")
+            << QString(250, QLatin1Char('m')) << QByteArray("# kept\n[Software]\n") << serviceKey << false;
+        QTest::newRow("file ending inside quotes")
+            << QStringLiteral("machine.conf") << QByteArray("# kept\n[Software]\nx=\"open\n")
+            << QStringLiteral("Other\\Key") << false;
+        QTest::newRow("read-only file") << QStringLiteral("machine.conf") << QByteArray("# kept\n[Software]\n")
+                                        << serviceKey << true;
+    }
+
+    void failedWriteLeavesTheFileAlone()
+    {
+        QFETCH(QString, machineFile);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, key);
+        QFETCH(bool, readOnly);
+
+        if (readOnly && ::geteuid() == 0)
+            QSKIP("the superuser writes read-only files");
+        QVERIFY(writeFile(path(QStringLiteral("blocker")), QByteArray()));
+        const QString file = path(machineFile);
+        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(file));
+        if (!content.isEmpty())
+            QVERIFY(writeFile(file, content));
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+        const Run result = run({ QStringLiteral("set"), QStringLiteral("--machine"), key, QStringLiteral("--text"),
+            QStringLiteral("127.0.0.1") });
         QCOMPARE(result.exitCode, 1);
-        QVERIFY(result.err.contains(path(QStringLiteral("blocker/machine.conf"))));
+        QVERIFY(result.err.contains(QStringLiteral("could not write")));
+        QVERIFY(result.err.contains(file));
+        if (content.isEmpty())
+            QVERIFY(!QFile::exists(file));
+        else
+            QCOMPARE(readAll(file), content);
     }
 };
 
