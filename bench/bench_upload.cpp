@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -126,7 +127,10 @@ public:
     double curlMs(const QStringList& parts)
     {
         QString uploadId;
-        client().uploadStart(QStringLiteral("baseline"), QStringLiteral("baseline.bin"), m_folder, 0, uploadId);
+        qint64 total = 0; // the service refuses chunks past the size announced here
+        for (const QString& part : parts)
+            total += QFileInfo(part).size();
+        client().uploadStart(QStringLiteral("baseline"), QStringLiteral("baseline.bin"), m_folder, total, uploadId);
         const QString headers = m_work.filePath(QStringLiteral("headers.txt"));
         QFile headerFile(headers);
         headerFile.open(QIODevice::WriteOnly);

@@ -2,6 +2,7 @@
 
 #include "passwordhash.h"
 #include "servicecore.h"
+#include "textlimit.h"
 
 #include <QRegularExpression>
 
@@ -29,6 +30,8 @@ int AdminCommand::addUser(const QString& email, const QByteArray& password)
         m_err << "\"" << email << "\" is not an e-mail address" << Qt::endl;
         return 2;
     }
+    if (refuseLong({ { &email, &TextLimit::accountAddress } }))
+        return 2;
     if (password.isEmpty()) {
         m_err << "the password is empty" << Qt::endl;
         return 2;
@@ -52,18 +55,33 @@ int AdminCommand::addUser(const QString& email, const QByteArray& password)
     return 1;
 }
 
+bool AdminCommand::refuseLong(std::initializer_list<std::pair<const QString*, const TextLimit*>> texts)
+{
+    const QString problem = TextLimit::firstProblem(texts);
+    if (!problem.isEmpty())
+        m_err << problem << Qt::endl;
+    return !problem.isEmpty();
+}
+
 int AdminCommand::setNotice(const QString& email, const QString& text, const QString& url)
 {
+    if (refuseLong({ { &text, &TextLimit::noticeText }, { &url, &TextLimit::noticeAddress } }))
+        return 2;
     return report(m_core.accounts().setNotice(email, text, url), email, QStringLiteral("notice"));
 }
 
 int AdminCommand::setVersion(const QString& email, const QString& version, const QString& message, const QString& url)
 {
+    if (refuseLong({ { &version, &TextLimit::version }, { &message, &TextLimit::versionMessage },
+            { &url, &TextLimit::versionAddress } }))
+        return 2;
     return report(m_core.accounts().setVersion(email, version, message, url), email, QStringLiteral("version notice"));
 }
 
 int AdminCommand::setTags(const QString& email, const QString& tags)
 {
+    if (refuseLong({ { &tags, &TextLimit::popularTags } }))
+        return 2;
     return report(m_core.accounts().setTags(email, tags), email, QStringLiteral("popular tags"));
 }
 
@@ -74,6 +92,10 @@ int AdminCommand::setKin(const QString& email, const QString& newList, const QSt
     if (!fresh || !popular) {
         m_err << "a list must look like \"name=address;name=address\"" << Qt::endl;
         return 2;
+    }
+    for (const ProfileEntry& entry : *fresh + *popular) {
+        if (refuseLong({ { &entry.name, &TextLimit::profileName }, { &entry.address, &TextLimit::profileAddress } }))
+            return 2;
     }
     return report(m_core.accounts().setKin(email, *fresh, *popular), email, QStringLiteral("profile lists"));
 }

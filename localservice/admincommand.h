@@ -6,9 +6,12 @@
 #include <QString>
 #include <QTextStream>
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 class ServiceCore;
+class TextLimit;
 
 // The administrator's commands: accounts and the per-account texts of the sign-in answer.
 // Each returns the process exit code; confirmations go to `out`, problems to `err`.
@@ -27,6 +30,8 @@ public:
 
 private:
     int report(bool ok, const QString& email, const QString& what);
+    // Tells the first text longer than its limit; true when there is one.
+    bool refuseLong(std::initializer_list<std::pair<const QString*, const TextLimit*>> texts);
 
     ServiceCore& m_core;
     QTextStream& m_out;

@@ -70,6 +70,22 @@ bool DocumentStore::hasFile(const QString& uploadId, const QString& destination)
     return select.next();
 }
 
+qint64 DocumentStore::recordedSize(const QString& uploadId, const QString& destination)
+{
+    std::lock_guard lock(m_db.mutex());
+    SqliteStatement select(m_db.handle(), "SELECT size FROM upload_files WHERE upload_id = ? AND destination = ?");
+    select.bind(1, uploadId).bind(2, destination);
+    return select.next() ? select.integer(0) : 0;
+}
+
+qint64 DocumentStore::storedBytes(const QString& uploadId)
+{
+    std::lock_guard lock(m_db.mutex());
+    SqliteStatement select(m_db.handle(), "SELECT COALESCE(SUM(size), 0) FROM upload_files WHERE upload_id = ?");
+    select.bind(1, uploadId);
+    return select.next() ? select.integer(0) : 0;
+}
+
 bool DocumentStore::removeUpload(const QString& id)
 {
     std::lock_guard lock(m_db.mutex());

@@ -42,6 +42,9 @@ public:
     bool recordFile(const QString& uploadId, const QString& destination, qint64 size);
     QList<StoredFile> files(const QString& uploadId);
     bool hasFile(const QString& uploadId, const QString& destination);
+    // The recorded length of a file of the upload (0 for one not recorded), and of all its files.
+    qint64 recordedSize(const QString& uploadId, const QString& destination);
+    qint64 storedBytes(const QString& uploadId);
     bool removeUpload(const QString& id);
     // Closes the upload and makes its document visible, in one transaction; the new document's id.
     std::optional<qint64> finishUpload(const QString& uploadId, const StoredDocument& document);

@@ -1,12 +1,14 @@
 #include "faultinjector.h"
 
-bool FaultInjector::setUploadFaults(const QString& mode, int count, int delayMs)
+bool FaultInjector::setUploadFaults(const QString& mode, int count, int delayMs, int after)
 {
     static const QHash<QString, UploadFault> modes {
         { QStringLiteral("noresult"), UploadFault::NoResult },
         { QStringLiteral("status500"), UploadFault::Status500 },
         { QStringLiteral("delay"), UploadFault::Delay },
         { QStringLiteral("close"), UploadFault::Close },
+        { QStringLiteral("lost"), UploadFault::Lost },
+        { QStringLiteral("crash"), UploadFault::Crash },
     };
     const auto it = modes.constFind(mode);
     if (it == modes.cend())
@@ -14,6 +16,7 @@ bool FaultInjector::setUploadFaults(const QString& mode, int count, int delayMs)
     std::lock_guard lock(m_mutex);
     m_upload = { it.value(), qMax(0, delayMs) };
     m_uploadRemaining = qMax(0, count);
+    m_uploadPassing = qMax(0, after);
     return true;
 }
 
@@ -22,6 +25,10 @@ FaultInjector::UploadDirective FaultInjector::takeUploadFault()
     std::lock_guard lock(m_mutex);
     if (m_uploadRemaining <= 0)
         return {};
+    if (m_uploadPassing > 0) {
+        --m_uploadPassing;
+        return {};
+    }
     --m_uploadRemaining;
     return m_upload;
 }
@@ -64,6 +71,7 @@ void FaultInjector::reset()
     std::lock_guard lock(m_mutex);
     m_upload = {};
     m_uploadRemaining = 0;
+    m_uploadPassing = 0;
     m_operations.clear();
     m_lastRequest.clear();
 }

@@ -4,6 +4,7 @@
 #include "folderinfo.h"
 #include "servicecore.h"
 #include "soaprequest.h"
+#include "textlimit.h"
 
 #include <QSet>
 
@@ -50,6 +51,9 @@ SoapAnswer FolderOperations::setMembers(const Account& caller, const SoapRequest
     if (folder->ownerId != caller.id)
         return SoapAnswer::clientFault(QStringLiteral("only the folder's owner may change its members"));
     const QStringList members = cleanMembers(request.items(QStringLiteral("Members")), folder->ownerEmail);
+    const QString tooLong = TextLimit::memberAddress.listProblem(members, TextLimit::memberList);
+    if (!tooLong.isEmpty())
+        return SoapAnswer::clientFault(tooLong);
     if (!m_core.folders().setMembers(*folder, members))
         return SoapAnswer::serverFault(QStringLiteral("the members could not be stored"));
     return SoapAnswer::result(QString::number(members.size()));
@@ -67,6 +71,11 @@ SoapAnswer FolderOperations::createNewFolder(const Account& caller, const SoapRe
     if (!info)
         return SoapAnswer::clientFault(QStringLiteral("FolderInfo is not a folder info text"));
     folder.tags = info->tags;
+    const QString tooLong = TextLimit::firstProblem(
+        { { &folder.name, &TextLimit::folderName }, { &folder.description, &TextLimit::folderDescription },
+            { &folder.webName, &TextLimit::webName }, { &folder.tags, &TextLimit::folderTags } });
+    if (!tooLong.isEmpty())
+        return SoapAnswer::clientFault(tooLong);
     switch (m_core.folders().create(caller, folder)) {
     case FolderStore::CreateResult::WebNameTaken:
         return SoapAnswer::clientFault(QStringLiteral("the web name \"%1\" is already taken").arg(folder.webName));

@@ -39,6 +39,15 @@ QByteArray header(const Request& req, const char* name)
     return QByteArray::fromStdString(req.get_header_value(name));
 }
 
+// The whole value as received: the library's own accessor stops at a NUL.
+std::optional<QByteArray> rawHeader(const Request& req, const char* name)
+{
+    const auto it = req.headers.find(name);
+    if (it == req.headers.end())
+        return std::nullopt;
+    return QByteArray(it->second.data(), qsizetype(it->second.size()));
+}
+
 bool isLoopback(const std::string& address)
 {
     return address == "::1" || address.rfind("127.", 0) == 0 || address.rfind("::ffff:127.", 0) == 0;
@@ -175,12 +184,26 @@ void LocalServer::sendUploadReply(const Request& req, Response& res, const QByte
     case FaultInjector::UploadFault::Delay:
         std::this_thread::sleep_for(std::chrono::milliseconds(qMin(fault.delayMs, maxFaultDelayMs)));
         break;
+    case FaultInjector::UploadFault::Crash:
     case FaultInjector::UploadFault::Status500:
+    case FaultInjector::UploadFault::Lost:
     case FaultInjector::UploadFault::None:
         break;
     }
-    HttpReply reply = m_uploads.receive(QString::fromStdString(req.matches[1]), header(req, "QZ-Token"),
-        header(req, "QZ-Destination"), header(req, "QZ-Compressed"), body);
+    UploadChunk chunk;
+    chunk.uploadId = QString::fromStdString(req.matches[1]);
+    chunk.token = header(req, "QZ-Token");
+    chunk.destination = rawHeader(req, "QZ-Destination").value_or(QByteArray());
+    chunk.compressed = header(req, "QZ-Compressed");
+    chunk.offset = rawHeader(req, "QZ-Offset");
+    chunk.body = body;
+    chunk.dieAfterWrite = fault.fault == FaultInjector::UploadFault::Crash;
+    HttpReply reply = m_uploads.receive(chunk);
+    if (fault.fault == FaultInjector::UploadFault::Lost) {
+        ConnectionDrop::drop(req.remote_addr, req.remote_port, req.local_port);
+        res.status = 500;
+        return;
+    }
     if (fault.fault == FaultInjector::UploadFault::Status500 && reply.status == 200)
         reply.status = 500;
     setReply(res, reply);
@@ -247,7 +270,8 @@ void LocalServer::routeTestControls()
         });
     };
     control("/_test/upload-faults", [this](const Request& req) {
-        if (!m_faults->setUploadFaults(param(req, "mode"), intParam(req, "count", 1), intParam(req, "ms", 0)))
+        if (!m_faults->setUploadFaults(
+                param(req, "mode"), intParam(req, "count", 1), intParam(req, "ms", 0), intParam(req, "after", 0)))
             return HttpReply { 400, "text/plain", "unknown mode\n", {} };
         return HttpReply { 200, "text/plain", "OK\n", {} };
     });

@@ -39,10 +39,12 @@ const char* const usage = R"(usage:
 DIR is created when missing; the database and all stored files live under it.
 
 With --test-faults (loopback clients only; otherwise these addresses do not exist):
-  POST /_test/upload-faults?mode=noresult|status500|delay|close&count=N[&ms=M]
-      The next N answers of /upload/: lack "QZ-Result" and store nothing (noresult); store the
-      chunk and answer 500 with "QZ-Result" (status500); store it after M ms (delay); close the
-      connection without any answer and store nothing (close).
+  POST /_test/upload-faults?mode=noresult|status500|delay|close|lost|crash&count=N[&ms=M][&after=K]
+      After K untouched answers, the next N answers of /upload/: lack "QZ-Result" and store
+      nothing (noresult); store the chunk and answer 500 with "QZ-Result" (status500); store it
+      after M ms (delay); close the connection without any answer and store nothing (close);
+      store the chunk, then close the connection without any answer (lost); write the chunk,
+      then kill the service with SIGKILL before the chunk is recorded (crash).
   POST /_test/operation-fault?op=NAME&text=TEXT[&count=N]
       The operation NAME answers a fault with the faultstring TEXT, N times (missing: until
       reset; 0: remove it).

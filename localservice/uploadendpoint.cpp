@@ -3,7 +3,26 @@
 #include "boundedinflate.h"
 #include "servicecore.h"
 
-#include <QStringDecoder>
+#include <csignal>
+
+namespace {
+
+int statusFor(UploadArea::Refusal refusal)
+{
+    switch (refusal) {
+    case UploadArea::Refusal::BadName:
+        return 400;
+    case UploadArea::Refusal::Gap:
+    case UploadArea::Refusal::Different:
+        return 409;
+    case UploadArea::Refusal::None:
+    case UploadArea::Refusal::Failed:
+        break;
+    }
+    return 500;
+}
+
+} // namespace
 
 UploadEndpoint::UploadEndpoint(ServiceCore& core)
     : m_core(core)
@@ -26,42 +45,73 @@ HttpReply UploadEndpoint::refused(int status, const QString& reason)
     return reply;
 }
 
-HttpReply UploadEndpoint::receive(const QString& uploadId, const QByteArray& token, const QByteArray& destination,
-    const QByteArray& compressed, const QByteArray& body)
+std::optional<qint64> UploadEndpoint::offsetFromText(const QByteArray& text)
 {
-    const std::optional<qint64> userId = m_core.tokens().userFor(QString::fromUtf8(token));
+    const QByteArray digits = text.trimmed();
+    // 18 digits stay below the largest qint64.
+    if (digits.isEmpty() || digits.size() > 18)
+        return std::nullopt;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    return digits.toLongLong();
+}
+
+HttpReply UploadEndpoint::receive(const UploadChunk& chunk)
+{
+    const std::optional<qint64> userId = m_core.tokens().userFor(QString::fromUtf8(chunk.token));
     if (!userId)
         return refused(401, QStringLiteral("invalid token"));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString name = utf8.decode(destination);
-    if (utf8.hasError())
-        return refused(400, QStringLiteral("the destination name is not UTF-8"));
-    const QString problem = UploadArea::destinationProblem(name);
+    QString name;
+    const QString problem = UploadArea::destinationProblem(chunk.destination, &name);
     if (!problem.isEmpty())
         return refused(400, problem);
+    if (chunk.offset && !offsetFromText(*chunk.offset))
+        return refused(400, QStringLiteral("QZ-Offset is not a byte offset"));
     std::lock_guard lock(m_core.uploadArea().mutex());
-    const std::optional<Upload> upload = m_core.documents().upload(uploadId);
+    const std::optional<Upload> upload = m_core.documents().upload(chunk.uploadId);
     if (!upload || upload->userId != *userId)
         return refused(404, QStringLiteral("unknown upload"));
     if (!upload->open)
         return refused(409, QStringLiteral("the upload is already finished"));
-    return store(upload->id, name, compressed, body);
+    return store(*upload, name, chunk);
 }
 
-HttpReply UploadEndpoint::store(
-    const QString& uploadId, const QString& destination, const QByteArray& compressed, const QByteArray& body)
+HttpReply UploadEndpoint::store(const Upload& upload, const QString& destination, const UploadChunk& chunk)
 {
-    std::optional<QByteArray> bytes = body;
-    if (compressed.trimmed() == "1") {
-        bytes = BoundedInflate::inflate(body, m_core.options().bodyLimit);
+    DocumentStore& documents = m_core.documents();
+    const qint64 recorded = documents.recordedSize(upload.id, destination);
+    const qint64 offset = chunk.offset ? *offsetFromText(*chunk.offset) : recorded;
+    const qint64 others = documents.storedBytes(upload.id) - recorded;
+    std::optional<QByteArray> bytes = chunk.body;
+    if (chunk.compressed.trimmed() == "1") {
+        // Never inflated past what the announced size leaves for this chunk.
+        const qint64 room = qMax<qint64>(0, upload.docSize - others - offset);
+        const qsizetype limit = qsizetype(qMin<qint64>(m_core.options().bodyLimit, room));
+        bytes = BoundedInflate::inflate(chunk.body, limit);
+        if (!bytes && limit < m_core.options().bodyLimit) {
+            return refused(413,
+                QStringLiteral("the compressed body is damaged or holds more than the %1 bytes left of the size "
+                               "announced at the upload's start")
+                    .arg(room));
+        }
         if (!bytes)
             return refused(400, QStringLiteral("the compressed body is damaged or too large"));
     }
-    qint64 size = 0;
-    QString error;
-    if (!m_core.uploadArea().append(uploadId, destination, *bytes, &size, &error))
-        return refused(500, error);
-    if (!m_core.documents().recordFile(uploadId, destination, size))
+    const qint64 total = others + qMax(recorded, offset + bytes->size());
+    if (offset <= recorded && total > upload.docSize) {
+        return refused(413,
+            QStringLiteral("the upload would hold %1 bytes, more than the %2 announced at its start")
+                .arg(total)
+                .arg(upload.docSize));
+    }
+    const UploadArea::Written written = m_core.uploadArea().writeAt(upload.id, destination, recorded, offset, *bytes);
+    if (written.refusal != UploadArea::Refusal::None)
+        return refused(statusFor(written.refusal), written.error);
+    if (chunk.dieAfterWrite)
+        ::raise(SIGKILL);
+    if (!documents.recordFile(upload.id, destination, written.size))
         return refused(500, QStringLiteral("the file could not be recorded"));
     return accepted();
 }

@@ -5,12 +5,11 @@
 #include "randomtext.h"
 #include "servicecore.h"
 #include "soaprequest.h"
+#include "textlimit.h"
 
 #include <QSet>
 
 namespace {
-
-constexpr qsizetype maxDocumentNameLength = 255;
 
 std::optional<qint64> sizeFromText(const QString& text)
 {
@@ -19,6 +18,21 @@ std::optional<qint64> sizeFromText(const QString& text)
     if (!ok || size < 0)
         return std::nullopt;
     return size;
+}
+
+QString recordProblem(const DocumentRecord& record)
+{
+    return TextLimit::firstProblem(
+        { { &record.name, &TextLimit::documentName }, { &record.description, &TextLimit::documentDescription },
+            { &record.tags, &TextLimit::documentTags }, { &record.sourceAddress, &TextLimit::sourceAddress } });
+}
+
+SoapAnswer beyondAnnouncedSize(qint64 total, qint64 docSize)
+{
+    return SoapAnswer::clientFault(
+        QStringLiteral("the upload's files come to %1 bytes, more than the %2 announced at its start")
+            .arg(total)
+            .arg(docSize));
 }
 
 } // namespace
@@ -34,8 +48,11 @@ QString UploadOperations::documentNameProblem(const QString& name)
         return QStringLiteral("a file name is empty");
     if (name.contains(u'/') || name.contains(u'\\'))
         return QStringLiteral("the file name \"%1\" must not hold \"/\" or \"\\\"").arg(name);
-    if (name.size() > maxDocumentNameLength)
-        return QStringLiteral("the file name \"%1\" is longer than 255 characters").arg(name);
+    if (name.size() > TextLimit::documentName.maxLength()) {
+        return QStringLiteral("the file name \"%1\" is longer than %2 characters")
+            .arg(name)
+            .arg(TextLimit::documentName.maxLength());
+    }
     return {};
 }
 
@@ -72,6 +89,10 @@ SoapAnswer UploadOperations::uploadStart(const Account& caller, const SoapReques
     upload.docName = request.text(QStringLiteral("DocName"));
     upload.fileName = request.text(QStringLiteral("FileName"));
     upload.docSize = *docSize;
+    const QString tooLong = TextLimit::firstProblem(
+        { { &upload.docName, &TextLimit::documentName }, { &upload.fileName, &TextLimit::fileName } });
+    if (!tooLong.isEmpty())
+        return SoapAnswer::clientFault(tooLong);
     if (!m_core.documents().addUpload(upload))
         return SoapAnswer::serverFault(QStringLiteral("the upload could not be stored"));
     return SoapAnswer::result(upload.id);
@@ -142,12 +163,22 @@ SoapAnswer UploadOperations::storeFiles(const Upload& upload, const SoapRequest&
         return SoapAnswer::clientFault(
             QStringLiteral("FileData holds %1 bytes but FileSizes add up to %2").arg(data->size()).arg(total));
     }
+    // The batch replaces whole files: what they held before no longer counts.
+    qint64 after = m_core.documents().storedBytes(upload.id);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        after += sizes[i] - m_core.documents().recordedSize(upload.id, names[i]);
+    if (after > upload.docSize)
+        return beyondAnnouncedSize(after, upload.docSize);
     qint64 offset = 0;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        QString error;
-        if (!m_core.uploadArea().replace(upload.id, names[i], data->mid(offset, sizes[i]), &error)
-            || !m_core.documents().recordFile(upload.id, names[i], sizes[i]))
-            return SoapAnswer::serverFault(error.isEmpty() ? QStringLiteral("the files could not be stored") : error);
+        const UploadArea::Written written
+            = m_core.uploadArea().replace(upload.id, names[i], data->mid(offset, sizes[i]));
+        if (written.refusal == UploadArea::Refusal::BadName)
+            return SoapAnswer::clientFault(written.error);
+        if (written.refusal != UploadArea::Refusal::None)
+            return SoapAnswer::serverFault(written.error);
+        if (!m_core.documents().recordFile(upload.id, names[i], sizes[i]))
+            return SoapAnswer::serverFault(QStringLiteral("the files could not be stored"));
         offset += sizes[i];
     }
     return SoapAnswer::empty();
@@ -176,6 +207,17 @@ SoapAnswer UploadOperations::uploadEnd(const Account& caller, const SoapRequest&
     const std::optional<DocumentRecord> record = request.record<DocumentRecord>(QStringLiteral("DocInfo"));
     if (!record)
         return SoapAnswer::clientFault(QStringLiteral("DocInfo is not a document text"));
+    if (const QString tooLong = recordProblem(*record); !tooLong.isEmpty())
+        return SoapAnswer::clientFault(tooLong);
+    const QList<StoredFile> files = m_core.documents().files(upload->id);
+    qint64 total = 0;
+    for (const StoredFile& file : files)
+        total += file.size;
+    if (total > upload->docSize)
+        return beyondAnnouncedSize(total, upload->docSize);
+    QString error;
+    if (!m_core.uploadArea().settle(upload->id, files, &error))
+        return SoapAnswer::serverFault(error);
     StoredDocument document;
     document.folderId = upload->folderId;
     document.uploadId = upload->id;
@@ -196,6 +238,8 @@ SoapAnswer UploadOperations::uploadLink(const Account& caller, const SoapRequest
     const std::optional<DocumentRecord> record = request.record<DocumentRecord>(QStringLiteral("LinkInfo"));
     if (!record)
         return SoapAnswer::clientFault(QStringLiteral("LinkInfo is not a document text"));
+    if (const QString tooLong = recordProblem(*record); !tooLong.isEmpty())
+        return SoapAnswer::clientFault(tooLong);
     if (record->sourceAddress.trimmed().isEmpty())
         return SoapAnswer::clientFault(QStringLiteral("the link has no address"));
     StoredDocument document;

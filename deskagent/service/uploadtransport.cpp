@@ -28,7 +28,8 @@ UploadTransport::UploadTransport(Target target, TokenSource currentToken, const 
 {
 }
 
-bool UploadTransport::postChunk(const QString& uploadId, const QString& destination, const QByteArray& bytes) const
+bool UploadTransport::postChunk(
+    const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const
 {
     const QByteArray token = m_currentToken().toUtf8();
     const QByteArray destinationBytes = destination.toUtf8();
@@ -43,6 +44,7 @@ bool UploadTransport::postChunk(const QString& uploadId, const QString& destinat
     post.setProxy(m_target.proxyHost, m_target.proxyPort);
     post.addHeader("QZ-Token: " + token);
     post.addHeader("QZ-Destination: " + destinationBytes);
+    post.addHeader("QZ-Offset: " + QByteArray::number(offset));
     if (compressed)
         post.addHeader("QZ-Compressed: 1");
     post.addHeader("Content-Type: application/octet-stream");
@@ -51,22 +53,24 @@ bool UploadTransport::postChunk(const QString& uploadId, const QString& destinat
     return post.perform(compressed.value_or(bytes)) && post.responseHeaders().contains("QZ-Result");
 }
 
-bool UploadTransport::attempt(const QString& uploadId, const QString& destination, const QByteArray& bytes) const
+bool UploadTransport::attempt(
+    const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const
 {
-    return postChunk(uploadId, destination, bytes) && m_jobClient.lastError().isEmpty();
+    return postChunk(uploadId, destination, offset, bytes) && m_jobClient.lastError().isEmpty();
 }
 
-bool UploadTransport::sendChunk(const QString& uploadId, const QString& destination, const QByteArray& bytes) const
+bool UploadTransport::sendChunk(
+    const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const
 {
     for (int attempts = 1;; ++attempts) {
-        if (attempt(uploadId, destination, bytes))
+        if (attempt(uploadId, destination, offset, bytes))
             return true;
         if (attempts >= m_policy.automaticAttempts)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(m_policy.pauseMs));
     }
     while (m_askRetry && m_askRetry()) {
-        if (attempt(uploadId, destination, bytes))
+        if (attempt(uploadId, destination, offset, bytes))
             return true;
     }
     return false;
@@ -79,7 +83,7 @@ bool UploadTransport::sendFile(
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QByteArray buffer(chunkSize, Qt::Uninitialized);
-    for (;;) {
+    for (qint64 offset = 0;;) {
         const qint64 read = file.read(buffer.data(), chunkSize);
         if (read < 0)
             return false; // a file that cannot be read is not sent as if it were shorter
@@ -87,8 +91,9 @@ bool UploadTransport::sendFile(
             return true;
         if (m_cancelled)
             return false;
-        if (!sendChunk(uploadId, destination, QByteArray::fromRawData(buffer.constData(), read)))
+        if (!sendChunk(uploadId, destination, offset, QByteArray::fromRawData(buffer.constData(), read)))
             return false;
+        offset += read;
         if (progress)
             progress(read);
     }

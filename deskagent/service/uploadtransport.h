@@ -14,7 +14,9 @@ struct UploadRetryPolicy {
 };
 
 // File contents to the service's upload end point: one POST per chunk of at most 90000 bytes, each
-// compressed when that makes it shorter, retried on failure and finally put to the user.
+// compressed when that makes it shorter, retried on failure and finally put to the user. Each chunk
+// carries its offset in the file ("QZ-Offset"), so a service that stored a chunk whose answer was lost
+// takes the retry as a repeat.
 class UploadTransport {
 public:
     struct Target {
@@ -32,13 +34,14 @@ public:
     UploadTransport(Target target, TokenSource currentToken, const ServiceClient& jobClient,
         const std::atomic<bool>& cancelled, RetryQuestion askRetry, UploadRetryPolicy policy = UploadRetryPolicy());
 
-    bool postChunk(const QString& uploadId, const QString& destination, const QByteArray& bytes) const;
-    bool sendChunk(const QString& uploadId, const QString& destination, const QByteArray& bytes) const;
+    // `offset`: where the chunk's first byte belongs in the file, before compression.
+    bool postChunk(const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const;
+    bool sendChunk(const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const;
     bool sendFile(
         const QString& uploadId, const QString& localPath, const QString& destination, const Progress& progress) const;
 
 private:
-    bool attempt(const QString& uploadId, const QString& destination, const QByteArray& bytes) const;
+    bool attempt(const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const;
 
     Target m_target;
     TokenSource m_currentToken;

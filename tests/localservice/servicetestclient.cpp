@@ -2,6 +2,13 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QScopeGuard>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <curl/curl.h>
 #include <zlib.h>
@@ -167,22 +174,55 @@ QString ServiceTestClient::createFolder(const QString& token, const QString& nam
 }
 
 QString ServiceTestClient::uploadStart(
-    const QString& token, const QString& folder, const QString& docName, const QString& fileName) const
+    const QString& token, const QString& folder, const QString& docName, const QString& fileName, qint64 docSize) const
 {
     const HttpResult result = soap(QStringLiteral("UploadStart"),
         { { QStringLiteral("Token"), token }, { QStringLiteral("DocName"), docName },
             { QStringLiteral("FileName"), fileName }, { QStringLiteral("FolderUUID"), folder },
-            { QStringLiteral("DocSize"), QStringLiteral("100") }, { QStringLiteral("ExtraInfo"), {} } });
+            { QStringLiteral("DocSize"), QString::number(docSize) }, { QStringLiteral("ExtraInfo"), {} } });
     return result.status == 200 ? resultText(result) : QString();
 }
 
 HttpResult ServiceTestClient::uploadChunk(const QString& uploadId, const QString& token, const QByteArray& destination,
-    const QByteArray& bytes, bool compressed) const
+    const QByteArray& bytes, bool compressed, qint64 offset) const
 {
     QList<QByteArray> headers { "QZ-Token: " + token.toUtf8(), "QZ-Destination: " + destination };
     if (compressed)
         headers.append("QZ-Compressed: 1");
+    if (offset >= 0)
+        headers.append("QZ-Offset: " + QByteArray::number(offset));
     return post(QStringLiteral("upload/") + uploadId, compressed ? zlibCompress(bytes) : bytes, headers);
+}
+
+HttpResult ServiceTestClient::rawPost(const QString& path, const QByteArray& headerLines, const QByteArray& body) const
+{
+    HttpResult result;
+    const QUrl base(m_base);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(base.port()));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return result;
+    const QByteArray request = "POST /" + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        + "Content-Length: " + QByteArray::number(body.size()) + "\r\n" + headerLines + "\r\n" + body;
+    if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
+        return result;
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, qsizetype(got));
+    const qsizetype split = answer.indexOf("\r\n\r\n");
+    if (split < 0)
+        return result;
+    result.transportOk = true;
+    result.headers = answer.left(split);
+    result.body = answer.mid(split + 4);
+    const QList<QByteArray> statusLine = result.headers.left(result.headers.indexOf('\r')).split(' ');
+    result.status = statusLine.size() > 1 ? statusLine[1].toLong() : 0;
+    return result;
 }
 
 HttpResult ServiceTestClient::uploadEnd(const QString& token, const QString& uploadId, const QString& documentXml) const

@@ -45,10 +45,15 @@ public:
     // Conveniences; each returns an empty text on failure.
     QString login(const QString& email, const QString& password) const;
     QString createFolder(const QString& token, const QString& name, const QString& webName = {}) const;
-    QString uploadStart(
-        const QString& token, const QString& folder, const QString& docName, const QString& fileName) const;
+    // `docSize`: the size announced for all the upload's files; the default leaves room for any test.
+    QString uploadStart(const QString& token, const QString& folder, const QString& docName, const QString& fileName,
+        qint64 docSize = 64 * 1024 * 1024) const;
+    // `offset` < 0: no "QZ-Offset" header, as an older client sends.
     HttpResult uploadChunk(const QString& uploadId, const QString& token, const QByteArray& destination,
-        const QByteArray& bytes, bool compressed = false) const;
+        const QByteArray& bytes, bool compressed = false, qint64 offset = -1) const;
+    // A POST written byte for byte on a plain socket: `headerLines` (each ending in CRLF) go out as
+    // given, even with bytes that libcurl would not send.
+    HttpResult rawPost(const QString& path, const QByteArray& headerLines, const QByteArray& body) const;
     HttpResult uploadEnd(const QString& token, const QString& uploadId, const QString& documentXml) const;
     HttpResult setMembers(const QString& token, const QString& folder, const QStringList& members) const;
 

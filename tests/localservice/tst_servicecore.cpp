@@ -3,6 +3,7 @@
 #include "answerwriter.h"
 #include "boundedinflate.h"
 #include "documentrecord.h"
+#include "documentstore.h"
 #include "folderoperations.h"
 #include "servicetestclient.h"
 #include "soaprequest.h"
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void destinationNames_data();
     void destinationNames();
     void areaWritesOnlyInside();
+    void areaCutsUnrecordedBytes();
     void boundedInflate_data();
     void boundedInflate();
     void requestReferencesResolved();
@@ -64,6 +66,11 @@ void TestServiceCore::destinationNames_data()
     QTest::newRow("backslash") << QStringLiteral("a\\b") << false;
     QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << false;
     QTest::newRow("component of 256 bytes") << QString(128, QChar(0xe9)) << false;
+    QTest::newRow("carriage return") << QStringLiteral("a\rb") << false;
+    QTest::newRow("line feed") << QStringLiteral("a\nb") << false;
+    QTest::newRow("C1 control") << QStringLiteral("a") + QChar(0x85) + QStringLiteral("b") << false;
+    QTest::newRow("1024 bytes") << (QString(200, u'x') + u'/').repeated(5) + QString(19, u'y') << true;
+    QTest::newRow("1025 bytes") << (QString(200, u'x') + u'/').repeated(5) + QString(20, u'y') << false;
 }
 
 void TestServiceCore::destinationNames()
@@ -77,19 +84,39 @@ void TestServiceCore::areaWritesOnlyInside()
 {
     QTemporaryDir dir;
     UploadArea area(dir.path());
-    QString error;
-    qint64 size = 0;
-    QVERIFY(!area.append(QStringLiteral("../x"), QStringLiteral("a"), "1", &size, &error));
-    QVERIFY(!area.append(QStringLiteral("abc"), QStringLiteral("../a"), "1", &size, &error));
-    QVERIFY(area.append(QStringLiteral("abc"), QStringLiteral("d/a"), "12", &size, &error));
-    QVERIFY(area.append(QStringLiteral("abc"), QStringLiteral("d/a"), "345", &size, &error));
-    QCOMPARE(size, 5);
-    QVERIFY(area.replace(QStringLiteral("abc"), QStringLiteral("d/a"), "6", &error));
+    using Refusal = UploadArea::Refusal;
+    QCOMPARE(area.writeAt(QStringLiteral("../x"), QStringLiteral("a"), 0, 0, "1").refusal, Refusal::BadName);
+    QCOMPARE(area.writeAt(QStringLiteral("abc"), QStringLiteral("../a"), 0, 0, "1").refusal, Refusal::BadName);
+    QCOMPARE(area.writeAt(QStringLiteral("abc"), QStringLiteral("d/a"), 0, 0, "12").size, 2);
+    QCOMPARE(area.writeAt(QStringLiteral("abc"), QStringLiteral("d/a"), 2, 2, "345").size, 5);
+    QCOMPARE(area.replace(QStringLiteral("abc"), QStringLiteral("d/a"), "6").size, 1);
     QFile file(area.filePath(QStringLiteral("abc"), QStringLiteral("d/a")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("6"));
     QCOMPARE(
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { QStringLiteral("abc") });
+}
+
+// Bytes past the recorded size are the remains of a write whose record a crash prevented: they go
+// before anything is written, and when the upload ends.
+void TestServiceCore::areaCutsUnrecordedBytes()
+{
+    QTemporaryDir dir;
+    UploadArea area(dir.path());
+    const QString id = QStringLiteral("abc");
+    const QString name = QStringLiteral("f");
+    QCOMPARE(area.writeAt(id, name, 0, 0, "recorded").size, 8);
+    QCOMPARE(area.writeAt(id, name, 8, 8, "+lost in a crash").size, 24); // never recorded
+    QCOMPARE(area.writeAt(id, name, 8, 8, "+next").size, 13);
+    QFile file(area.filePath(id, name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("recorded+next"));
+    QCOMPARE(area.writeAt(id, name, 13, 13, "+late").size, 18); // never recorded
+    QString error;
+    QVERIFY(area.settle(id, { { name, 13 } }, &error));
+    QCOMPARE(file.size(), 13);
+    QVERIFY(!area.settle(id, { { name, 14 } }, &error));
+    QVERIFY(error.contains(QStringLiteral("fewer bytes")));
 }
 
 void TestServiceCore::boundedInflate_data()

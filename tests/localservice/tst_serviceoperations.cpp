@@ -72,6 +72,10 @@ private Q_SLOTS:
     void uploadCheckFileNames_data();
     void uploadCheckFileNames();
     void uploadStartNeedsAccess();
+    void storedTextsLimited_data();
+    void storedTextsLimited();
+    void adminTextsLimited_data();
+    void adminTextsLimited();
 
 private:
     std::unique_ptr<LocalServiceProcess> m_service;
@@ -568,6 +572,131 @@ void TestServiceOperations::uploadStartNeedsAccess()
     const QString id = m_client->uploadStart(m_annToken, m_annFolder, QStringLiteral("d"), QStringLiteral("f"));
     QVERIFY(!id.isEmpty());
     QCOMPARE(QUrl::toPercentEncoding(id), id.toLatin1());
+}
+
+// Every text an operation stores has a limit; a longer one is refused with a fault naming the field and
+// the limit. "@upload" stands for a fresh upload of Ann's.
+void TestServiceOperations::storedTextsLimited_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QList<SoapParam>>("params");
+    QTest::addColumn<QStringList>("members");
+    QTest::addColumn<QString>("faultPart"); // empty: accepted
+    const QString a = QStringLiteral("a");
+    const auto folder
+        = [this](const QString& name, const QString& description, const QString& webName, const QString& tags) {
+              const QByteArray info = "<info t=\"" + tags.toUtf8() + "\"/>";
+              return QList<SoapParam> { p("Token", m_annToken), p("Name", name), p("Description", description),
+                  p("FolderURL", webName), p("FolderInfo", ServiceTestClient::base64(info)), p("ExtraInfo", {}) };
+          };
+    const auto document = [](const QString& name, const QString& description, const QString& tags,
+                              const QString& source) {
+        QString xml = QStringLiteral("<document n=\"%1\" t=\"%2\"><c>%3</c><s>%4</s></document>")
+                          .arg(name, tags, description, source.isEmpty() ? QStringLiteral("http://x.org/") : source);
+        return ServiceTestClient::base64(xml.toUtf8());
+    };
+    const auto link = [this](const QString& info) {
+        return QList<SoapParam> { p("Token", m_annToken), p("LinkInfo", info), p("FolderUUID", m_annFolder),
+            p("ExtraInfo", {}) };
+    };
+    const auto start = [this](const QString& docName, const QString& fileName) {
+        return QList<SoapParam> { p("Token", m_annToken), p("DocName", docName), p("FileName", fileName),
+            p("FolderUUID", m_annFolder), p("DocSize", QStringLiteral("10")), p("ExtraInfo", {}) };
+    };
+    const QStringList none;
+    const QString createFolder = QStringLiteral("CreateNewFolder");
+    QTest::newRow("folder name at the limit")
+        << createFolder << folder(a.repeated(255), {}, {}, {}) << none << QString();
+    QTest::newRow("folder name") << createFolder << folder(a.repeated(256), {}, {}, {}) << none
+                                 << QStringLiteral("the folder name is longer than 255 characters");
+    QTest::newRow("folder description at the limit")
+        << createFolder << folder(a, a.repeated(32768), {}, {}) << none << QString();
+    QTest::newRow("folder description") << createFolder << folder(a, a.repeated(32769), {}, {}) << none
+                                        << QStringLiteral("the folder description is longer than 32768");
+    QTest::newRow("web name") << createFolder << folder(a, {}, a.repeated(256), {}) << none
+                              << QStringLiteral("web name is longer than 255");
+    QTest::newRow("folder tags") << createFolder << folder(a, {}, {}, a.repeated(8193)) << none
+                                 << QStringLiteral("tags is longer than 8192");
+    const QList<SoapParam> setMembers { p("Token", m_annToken), p("FolderUUID", m_annFolder), ref("Members", "#id1"),
+        p("ExtraInfo", {}) };
+    QTest::newRow("member address") << QStringLiteral("SetMembers") << setMembers
+                                    << QStringList { a.repeated(243) + QStringLiteral("@example.org") }
+                                    << QStringLiteral("e-mail address is longer than 254");
+    QStringList many;
+    for (int i = 0; i < 320; ++i)
+        many << QStringLiteral("%1%2@example.org").arg(a.repeated(200)).arg(i);
+    QTest::newRow("member list") << QStringLiteral("SetMembers") << setMembers << many
+                                 << QStringLiteral("the member list is longer than 65536 characters in all");
+    QTest::newRow("document name at start")
+        << QStringLiteral("UploadStart") << start(a.repeated(256), a) << none << QStringLiteral("document name");
+    QTest::newRow("file name at start") << QStringLiteral("UploadStart") << start(a, a.repeated(256)) << none
+                                        << QStringLiteral("file name");
+    QTest::newRow("link description") << QStringLiteral("UploadLink") << link(document(a, a.repeated(32769), {}, {}))
+                                      << none << QStringLiteral("document description is longer than 32768");
+    QTest::newRow("link tags") << QStringLiteral("UploadLink") << link(document(a, {}, a.repeated(8193), {})) << none
+                               << QStringLiteral("tags is longer than 8192");
+    QTest::newRow("link address") << QStringLiteral("UploadLink")
+                                  << link(document(a, {}, {}, QStringLiteral("http://x.org/") + a.repeated(8192)))
+                                  << none << QStringLiteral("source address is longer than 8192");
+    QTest::newRow("document name at end")
+        << QStringLiteral("UploadEnd")
+        << QList<SoapParam> { p("Token", m_annToken), p("UploadID", QStringLiteral("@upload")),
+               p("DocInfo", document(a.repeated(256), {}, {}, {})), p("ExtraInfo", {}) }
+        << none << QStringLiteral("the document name is longer than 255");
+}
+
+void TestServiceOperations::storedTextsLimited()
+{
+    QFETCH(QString, operation);
+    QFETCH(QList<SoapParam>, params);
+    QFETCH(QStringList, members);
+    QFETCH(QString, faultPart);
+    for (SoapParam& param : params) {
+        if (param.value == u"@upload")
+            param.value = m_client->uploadStart(m_annToken, m_annFolder, QStringLiteral("d"), QStringLiteral("f"));
+    }
+    const HttpResult result
+        = m_client->soap(operation, params, members.isEmpty() ? QString() : ServiceTestClient::stringArray(1, members));
+    const QString fault = ServiceTestClient::faultString(result);
+    if (faultPart.isEmpty()) {
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        return;
+    }
+    QCOMPARE(result.status, 500L);
+    QVERIFY2(fault.contains(faultPart), qPrintable(fault.left(300)));
+}
+
+// The administrator's texts go into every sign-in answer of the account: limited the same way.
+void TestServiceOperations::adminTextsLimited_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("faultPart"); // empty: accepted
+    const QString a = QStringLiteral("a");
+    const QString notice = QStringLiteral("--set-notice");
+    QTest::newRow("notice at the limit") << QStringList { notice, ann, a.repeated(4096), QStringLiteral("http://x/") }
+                                         << QString();
+    QTest::newRow("notice") << QStringList { notice, ann, a.repeated(4097), QStringLiteral("http://x/") }
+                            << QStringLiteral("the notice text is longer than 4096");
+    QTest::newRow("version message") << QStringList { QStringLiteral("--set-version"), ann, QStringLiteral("2.0"),
+        a.repeated(4097), a } << QStringLiteral("the version message is longer than 4096");
+    QTest::newRow("popular tags") << QStringList { QStringLiteral("--set-tags"), ann, a.repeated(8193) }
+                                  << QStringLiteral("the popular tags is longer than 8192");
+    QTest::newRow("profile address") << QStringList { QStringLiteral("--set-kin"), ann,
+        QStringLiteral("Eve=") + a.repeated(8193), QString() }
+                                     << QStringLiteral("a profile list address is longer than 8192");
+    QTest::newRow("account address") << QStringList { QStringLiteral("--add-user"),
+        a.repeated(250) + QStringLiteral("@example.org"), a }
+                                     << QStringLiteral("e-mail address is longer than 254");
+}
+
+void TestServiceOperations::adminTextsLimited()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, faultPart);
+    const bool done = m_service->runAdmin(args);
+    const QString output = QString::fromUtf8(m_service->lastAdminOutput());
+    QCOMPARE(done, faultPart.isEmpty());
+    QVERIFY2(output.contains(faultPart), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestServiceOperations)

@@ -37,6 +37,11 @@ private Q_SLOTS:
     void damagedCompressedChunkRefused();
     void destinationEscapesRefused_data();
     void destinationEscapesRefused();
+    void rawDestinationRefused_data();
+    void rawDestinationRefused();
+    void announcedSizeBoundsTheUpload();
+    void chunkOffsets_data();
+    void chunkOffsets();
     void chunkNeedsOwnersToken_data();
     void chunkNeedsOwnersToken();
     void documentVisibleOnlyAfterUploadEnd();
@@ -163,6 +168,113 @@ void TestServiceUploads::destinationEscapesRefused()
     QVERIFY(!result.body.isEmpty());
     QCOMPARE(dataFiles(), before);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/escaped.txt")));
+}
+
+// Header bytes as they arrive on the wire: a NUL must not cut the name short (and so append to another
+// file), a control character must not become part of a stored name, a name too long for the disk is the
+// sender's fault.
+void TestServiceUploads::rawDestinationRefused_data()
+{
+    QTest::addColumn<QByteArray>("destination");
+    QTest::addColumn<QString>("reason");
+    const QString control = QStringLiteral("control character");
+    QTest::newRow("NUL after an existing name") << QByteArray("first.txt\0evil", 14) << control;
+    QTest::newRow("NUL alone") << QByteArray("\0", 1) << control;
+    QTest::newRow("carriage return") << QByteArray("cr\r.txt") << control;
+    QTest::newRow("tab inside") << QByteArray("tab\there.txt") << control;
+    QTest::newRow("other control byte") << QByteArray("bell\x07.txt") << control;
+    QTest::newRow("delete") << QByteArray("del\x7f.txt") << control;
+    QTest::newRow("C1 control as UTF-8") << QByteArray("next\xc2\x85line.txt") << control;
+    QTest::newRow("deep path") << (QByteArray(200, 'y') + '/').repeated(30) + "z" << QStringLiteral("longer than");
+    QTest::newRow("long component") << QByteArray(300, 'x') << QStringLiteral("longer than 255");
+}
+
+void TestServiceUploads::rawDestinationRefused()
+{
+    QFETCH(QByteArray, destination);
+    QFETCH(QString, reason);
+    const QString id = m_client->uploadStart(m_token, m_folder, QStringLiteral("Raw"), QStringLiteral("first.txt"));
+    QVERIFY(m_client->uploadChunk(id, m_token, "first.txt", "first").hasHeader("QZ-Result"));
+    const QStringList before = dataFiles();
+    const HttpResult result = m_client->rawPost(QStringLiteral("upload/") + id,
+        "QZ-Token: " + m_token.toUtf8() + "\r\nQZ-Destination: " + destination + "\r\n", "payload");
+    QVERIFY(result.transportOk);
+    QCOMPARE(result.status, 400L);
+    QVERIFY(!result.hasHeader("QZ-Result"));
+    QVERIFY2(QString::fromUtf8(result.body).contains(reason), result.body.constData());
+    QCOMPARE(dataFiles(), before);
+    QFile first(filePath(id, QStringLiteral("first.txt")));
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QCOMPARE(first.readAll(), QByteArray("first"));
+}
+
+// UploadStart announces the size of all the upload's files together; nothing may store more.
+void TestServiceUploads::announcedSizeBoundsTheUpload()
+{
+    const QString id
+        = m_client->uploadStart(m_token, m_folder, QStringLiteral("Bounded"), QStringLiteral("main.bin"), 10);
+    QVERIFY(m_client->uploadChunk(id, m_token, "main.bin", "123456").hasHeader("QZ-Result"));
+    const HttpResult tooMuch = m_client->uploadChunk(id, m_token, "main.bin", "78901");
+    QCOMPARE(tooMuch.status, 413L);
+    QVERIFY(!tooMuch.hasHeader("QZ-Result"));
+    QVERIFY2(tooMuch.body.contains("announced"), tooMuch.body.constData());
+    const HttpResult compressed = m_client->uploadChunk(id, m_token, "side.bin", QByteArray(5000, 'a'), true);
+    QCOMPARE(compressed.status, 413L);
+    const HttpResult batch = multipleFiles(id, { QStringLiteral("main.qz_thumb") }, { 5 }, "thumb", false);
+    QVERIFY2(ServiceTestClient::faultString(batch).contains(QStringLiteral("announced")), batch.body.constData());
+    // Exactly the announced size fits, a batch that replaces a file counts only its new size.
+    QCOMPARE(multipleFiles(id, { QStringLiteral("main.qz_thumb") }, { 4 }, "thum", false).status, 200L);
+    QCOMPARE(multipleFiles(id, { QStringLiteral("main.qz_thumb") }, { 3 }, "thu", false).status, 200L);
+    QVERIFY(m_client->uploadChunk(id, m_token, "main.bin", "7").hasHeader("QZ-Result"));
+    QCOMPARE(m_client->uploadChunk(id, m_token, "main.bin", "8").status, 413L);
+    QCOMPARE(m_client->uploadEnd(m_token, id, QStringLiteral("<document n=\"Bounded\"/>")).status, 200L);
+    QFile stored(filePath(id, QStringLiteral("main.bin")));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), QByteArray("1234567"));
+}
+
+// With "QZ-Offset" a chunk goes where it belongs: a repeat stores nothing new, a gap or other bytes at
+// a stored place are refused; without the header chunks are appended as before.
+void TestServiceUploads::chunkOffsets_data()
+{
+    QTest::addColumn<QList<qint64>>("offsets"); // -1: no header
+    QTest::addColumn<QByteArrayList>("chunks");
+    QTest::addColumn<QList<long>>("statuses");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("in order") << QList<qint64> { 0, 3 } << QByteArrayList { "abc", "def" } << QList<long> { 200, 200 }
+                              << QByteArray("abcdef");
+    QTest::newRow("last chunk repeated") << QList<qint64> { 0, 3, 3 } << QByteArrayList { "abc", "def", "def" }
+                                         << QList<long> { 200, 200, 200 } << QByteArray("abcdef");
+    QTest::newRow("earlier chunk repeated") << QList<qint64> { 0, 3, 0 } << QByteArrayList { "abc", "def", "abc" }
+                                            << QList<long> { 200, 200, 200 } << QByteArray("abcdef");
+    QTest::newRow("overlap that extends")
+        << QList<qint64> { 0, 2 } << QByteArrayList { "abc", "cde" } << QList<long> { 200, 200 } << QByteArray("abcde");
+    QTest::newRow("gap") << QList<qint64> { 0, 4 } << QByteArrayList { "abc", "e" } << QList<long> { 200, 409 }
+                         << QByteArray("abc");
+    QTest::newRow("other bytes at a stored place")
+        << QList<qint64> { 0, 1 } << QByteArrayList { "abc", "xy" } << QList<long> { 200, 409 } << QByteArray("abc");
+    QTest::newRow("no header appends") << QList<qint64> { -1, -1 } << QByteArrayList { "abc", "abc" }
+                                       << QList<long> { 200, 200 } << QByteArray("abcabc");
+}
+
+void TestServiceUploads::chunkOffsets()
+{
+    QFETCH(QList<qint64>, offsets);
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(QList<long>, statuses);
+    QFETCH(QByteArray, stored);
+    const QString id = m_client->uploadStart(m_token, m_folder, QStringLiteral("Offsets"), QStringLiteral("o.bin"));
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        const HttpResult result = m_client->uploadChunk(id, m_token, "o.bin", chunks[i], false, offsets[i]);
+        QCOMPARE(result.status, statuses[i]);
+        QCOMPARE(result.hasHeader("QZ-Result"), statuses[i] == 200);
+    }
+    const HttpResult badOffset = m_client->post(QStringLiteral("upload/") + id, "z",
+        { "QZ-Token: " + m_token.toUtf8(), "QZ-Destination: o.bin", "QZ-Offset: 1x" });
+    QCOMPARE(badOffset.status, 400L);
+    QFile file(filePath(id, QStringLiteral("o.bin")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), stored);
 }
 
 void TestServiceUploads::chunkNeedsOwnersToken_data()

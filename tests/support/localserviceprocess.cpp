@@ -14,7 +14,11 @@ constexpr int adminTimeoutMs = 30000;
 
 } // namespace
 
-LocalServiceProcess::LocalServiceProcess(const QStringList& extraArgs) { start(extraArgs); }
+LocalServiceProcess::LocalServiceProcess(const QStringList& extraArgs)
+    : m_extraArgs(extraArgs)
+{
+    start(QStringLiteral("0"));
+}
 
 LocalServiceProcess::~LocalServiceProcess() { stop(); }
 
@@ -46,15 +50,16 @@ QMap<QString, QByteArray> LocalServiceProcess::folderFiles(const QString& folder
 
 QString LocalServiceProcess::baseAddress() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
 
-void LocalServiceProcess::start(const QStringList& extraArgs)
+void LocalServiceProcess::start(const QString& port)
 {
+    m_startError.clear();
     if (!m_dataDir.isValid()) {
         m_startError = QStringLiteral("no temporary data folder");
         return;
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(programPath(),
-        QStringList { QStringLiteral("--data"), dataDir(), QStringLiteral("--port"), QStringLiteral("0") } + extraArgs);
+        QStringList { QStringLiteral("--data"), dataDir(), QStringLiteral("--port"), port } + m_extraArgs);
     static const QRegularExpression ready(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$"));
     QByteArray output;
     const QDeadlineTimer deadline(startTimeoutMs);
@@ -63,6 +68,7 @@ void LocalServiceProcess::start(const QStringList& extraArgs)
         const QRegularExpressionMatch match = ready.match(QString::fromUtf8(output).section(u'\n', 0, 0));
         if (output.contains('\n') && match.hasMatch()) {
             m_port = match.captured(1).toInt();
+            m_lastPort = m_port;
             return;
         }
     }
@@ -81,6 +87,29 @@ void LocalServiceProcess::stop()
         m_process.waitForFinished(stopTimeoutMs);
     }
     m_port = 0;
+}
+
+void LocalServiceProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(stopTimeoutMs);
+    m_port = 0;
+}
+
+bool LocalServiceProcess::waitForEnd(int milliseconds)
+{
+    if (!m_process.waitForFinished(milliseconds) && m_process.state() != QProcess::NotRunning)
+        return false;
+    m_port = 0;
+    return true;
+}
+
+bool LocalServiceProcess::restart()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        stop();
+    start(QString::number(m_lastPort));
+    return isRunning();
 }
 
 bool LocalServiceProcess::addUser(const QString& email, const QString& password)

@@ -32,6 +32,13 @@ public:
     QString baseAddress() const;
     QString dataDir() const { return m_dataDir.path(); }
 
+    // Kills the program with SIGKILL, as a crash would, and waits for its end.
+    void kill();
+    // Waits for the program to end by itself (a test fault that kills it); true when it did.
+    bool waitForEnd(int milliseconds);
+    // Starts the program again on the same data folder, port and options.
+    bool restart();
+
     bool addUser(const QString& email, const QString& password);
     // Every stored file of the folder's visible documents, by destination name, fetched as a visitor
     // with the token would.
@@ -42,12 +49,14 @@ public:
     QByteArray lastAdminOutput() const { return m_adminOutput; }
 
 private:
-    void start(const QStringList& extraArgs);
+    void start(const QString& port);
     void stop();
 
     QTemporaryDir m_dataDir;
     QProcess m_process;
+    QStringList m_extraArgs;
     int m_port = 0;
+    int m_lastPort = 0;
     QString m_startError;
     QByteArray m_adminOutput;
 };

@@ -264,6 +264,28 @@ private Q_SLOTS:
         }
     }
 
+    // The service stores the second chunk but its answer never arrives, twice: the retries carry the
+    // chunk's offset and the file is stored once, compressed or not.
+    void chunksWhoseAnswerWasLostAreStoredOnce_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain") << noise(200000, 30);
+        QTest::newRow("compressed") << QByteArray("Lost answers, kept bytes. ").repeated(8000);
+    }
+
+    void chunksWhoseAnswerWasLostAreStoredOnce()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString prefix = QStringLiteral("lost-%1").arg(QString::fromUtf8(QTest::currentDataTag()));
+        UploadJob job(m_folder, m_session);
+        job.addItem(write(prefix + QStringLiteral(".bin"), bytes), QString(), document(prefix), false);
+        http("POST", QStringLiteral("/_test/upload-faults?mode=lost&count=2&after=1"));
+        RecordingObserver observer;
+        QVERIFY(runJob(job, observer, fixedNames(prefix)));
+        QCOMPARE(observer.questions, 0);
+        QCOMPARE(storedFiles().value(prefix + QStringLiteral("-1.bin")), bytes);
+    }
+
     void aFailedItemDoesNotStopTheNext()
     {
         http("POST", QStringLiteral("/_test/operation-fault?op=UploadStart&count=1&text=disk%20full"));
