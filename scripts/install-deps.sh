@@ -18,6 +18,8 @@ packages=(
     python3 python3-dbus
     # the demo talks to the session bus from the shell
     libglib2.0-bin dbus-bin
+    # Word documents to HTML for the item details control
+    libreoffice-writer-nogui
     # test environment
     dbus xdg-user-dirs xdg-utils curl gnome-keyring xvfb qt6-qpa-plugins
     # benchmarks

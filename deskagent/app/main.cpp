@@ -6,6 +6,7 @@
 #include "agentsettings.h"
 #include "agentstrings.h"
 #include "browserlauncher.h"
+#include "controlregistration.h"
 #include "credentials.h"
 #include "credentialscommand.h"
 #include "registration.h"
@@ -19,10 +20,17 @@ namespace {
 int runRegistration(bool install)
 {
     Registration registration(QCoreApplication::applicationFilePath());
-    if (install ? registration.registerServer() : registration.unregisterServer())
-        return 0;
-    QTextStream(stderr) << "deskagent: " << registration.error() << '\n';
-    return 1;
+    if (!(install ? registration.registerServer() : registration.unregisterServer())) {
+        QTextStream(stderr) << "deskagent: " << registration.error() << '\n';
+        return 1;
+    }
+    // The controls the agent hosts are entered along with it.
+    ControlRegistration controls;
+    if (!(install ? controls.registerControls() : controls.unregisterControls())) {
+        QTextStream(stderr) << "deskagent: " << controls.error() << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 // Commands that end before any window or bus name: they need no desktop.

@@ -16,4 +16,6 @@ public:
     static QColor white() { return QColor(255, 255, 255); }
     static QColor black() { return QColor(0, 0, 0); }
     static QColor noticeHoverBlue() { return QColor(0, 0, 200); }
+    // Behind the item details and upload list controls.
+    static QColor paneBackground() { return QColor(239, 243, 247); }
 };

@@ -3,6 +3,7 @@
 #include "agentbus.h"
 #include "agentbuscontract.h"
 #include "agenttestenvironment.h"
+#include "componentregistry.h"
 #include "credentials.h"
 #include "localserviceprocess.h"
 #include "networkconnectivity.h"
@@ -235,6 +236,8 @@ private Q_SLOTS:
         QProcessEnvironment environment = m_environment;
         environment.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
         environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+        const QString classesFile = home.filePath(u"classes.conf"_s);
+        environment.insert(u"VISTREL_CLASSES_CONF"_s, classesFile);
         const QString serviceFile = home.filePath(u"data/dbus-1/services/deskagent.PollingClient.service"_s);
         const QString autostart = home.filePath(u"config/autostart/vistrel.desktop"_s);
         const QByteArray program = QFileInfo(agentProgram()).canonicalFilePath().toUtf8();
@@ -243,10 +246,24 @@ private Q_SLOTS:
         QCOMPARE(fileText(serviceFile), "[D-BUS Service]\nName=deskagent.PollingClient\nExec='" + program + "'\n");
         QVERIFY(fileText(autostart).contains("\nExec=" + program + '\n'));
         QVERIFY(!nameOwned());
+        // The item details control beside the agent is entered with and without its version.
+        const QString itemsheet
+            = QFileInfo(QFileInfo(agentProgram()).dir(), u"../lib/libitemsheet.so"_s).canonicalFilePath();
+        QVERIFY(!itemsheet.isEmpty());
+        const auto registered = [&] {
+            const QByteArray before = qgetenv("VISTREL_CLASSES_CONF");
+            qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(classesFile));
+            const QStringList libraries { ComponentRegistry::libraryFor(u"itemsheet.ShareFileUI"_s).value_or(QString()),
+                ComponentRegistry::libraryFor(u"itemsheet.ShareFileUI.1"_s).value_or(QString()) };
+            qputenv("VISTREL_CLASSES_CONF", before);
+            return libraries;
+        };
+        QCOMPARE(registered(), QStringList(2, itemsheet));
 
         QCOMPARE(runAgent(environment, { u"-UnregServer"_s }), 0);
         QVERIFY(!QFile::exists(serviceFile));
         QVERIFY(!QFile::exists(autostart));
+        QCOMPARE(registered(), QStringList(2, QString()));
     }
 
     void registeredAgentIsStartedByTheBus()

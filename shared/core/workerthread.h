@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vistrel_core_export.h"
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -9,7 +11,7 @@
 // waitForStop(), which the request cuts short. Owned by one thread, which starts, stops and destroys
 // it (never from the body); any thread may request the stop or wait for the end. Destruction requests
 // the stop and joins. A body that throws ends as if it had returned; the exception is logged.
-class WorkerThread {
+class VISTREL_CORE_EXPORT WorkerThread {
 public:
     using Body = std::function<void()>;
 

@@ -1,0 +1,542 @@
+#include "sharefileui.h"
+
+#include "automationresult.h"
+#include "controlid.h"
+#include "controlnotice.h"
+#include "conversionworker.h"
+#include "dialogunits.h"
+#include "documentrecord.h"
+#include "itemlayouts.h"
+#include "itemsheetids.h"
+#include "itemsheetstrings.h"
+#include "layoutengine.h"
+#include "linklabel.h"
+#include "palette.h"
+#include "pictureworker.h"
+#include "populartagspicker.h"
+#include "tagsuggestion.h"
+#include "thumbnailbox.h"
+#include "thumbnailmaker.h"
+#include "widgetlayoutwindow.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QResizeEvent>
+
+namespace Id = ItemSheetIds::Item;
+using R = AutomationResult;
+using S = ItemSheetStrings;
+
+namespace {
+
+// Where each child of dialog 104 (264 x 171 units) starts, in dialog units; the rule tables move
+// and stretch them from here.
+struct TemplateChild {
+    int id;
+    QRect rect;
+};
+const TemplateChild itemTemplate[] = {
+    { Id::NameCaption, { 3, 3, 120, 8 } },
+    { Id::NameBox, { 3, 12, 160, 12 } },
+    { Id::SourceCaption, { 3, 28, 120, 8 } },
+    { Id::SourceBox, { 3, 37, 160, 12 } },
+    { Id::DescriptionCaption, { 3, 28, 120, 8 } },
+    { Id::DescriptionBox, { 3, 37, 160, 58 } },
+    { Id::TagsCaption, { 3, 98, 258, 8 } },
+    { Id::TagsBox, { 3, 107, 160, 12 } },
+    { Id::SuggestLink, { 170, 109, 28, 8 } },
+    { Id::SeparatorText, { 200, 109, 4, 8 } },
+    { Id::PopularTagsLink, { 206, 109, 46, 8 } },
+    { Id::EditContentLink, { 178, 112, 48, 8 } },
+    { Id::ThumbnailCaption, { 170, 3, 60, 8 } },
+    { Id::ThumbnailList, { 170, 12, 89, 84 } },
+    { Id::ProgressBar, { 3, 150, 100, 9 } },
+    { Id::ProgressText, { 106, 150, 40, 8 } },
+};
+constexpr QSize templateSize(264, 171);
+
+constexpr int defaultWidth = 800;
+constexpr int defaultHeight = 600;
+constexpr int smallestDimension = 200;
+constexpr int convertWordDocuments = 1;
+
+constexpr qintptr prepareStarted = 0;
+constexpr qintptr prepareReady = 1;
+constexpr qintptr converted = 1;
+
+// A template rectangle in pixels, its right and bottom edges converted like its left and top.
+QRect templateToPixels(const DialogUnits& units, const QRect& rect)
+{
+    const int left = units.horizontalToPixels(rect.x());
+    const int top = units.verticalToPixels(rect.y());
+    return QRect(left, top, units.horizontalToPixels(rect.x() + rect.width()) - left,
+        units.verticalToPixels(rect.y() + rect.height()) - top);
+}
+
+LinkLabel* makeLink(const QString& text, QWidget* parent)
+{
+    auto* link = new LinkLabel(text, parent);
+    link->setColor(Palette::linkBlue());
+    link->setHoverColor(Palette::headingBlue());
+    link->setUnderline(true);
+    return link;
+}
+
+}
+
+ShareFileUI::ShareFileUI(QWidget* parent)
+    : QWidget(parent)
+{
+    ControlId::tag(this, ItemSheetIds::Dialog::Item);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Palette::paneBackground());
+    setPalette(palette);
+    createChildren();
+}
+
+ShareFileUI::~ShareFileUI() { stopWorkers(); }
+
+void ShareFileUI::createChildren()
+{
+    m_nameBox = new QLineEdit(this);
+    m_sourceBox = new QLineEdit(this);
+    m_descriptionBox = new QPlainTextEdit(this);
+    m_tagsBox = new QLineEdit(this);
+    m_sourceCaption = new QLabel(S::text(S::SourceCaption), this);
+    auto* suggestLink = makeLink(S::text(S::Suggest), this);
+    m_popularTagsLink = makeLink(S::text(S::PopularTags), this);
+    auto* editContentLink = makeLink(S::text(S::EditContent), this);
+    m_thumbnailCaption = new QLabel(S::text(S::Thumbnail), this);
+    m_thumbnailBox = new ThumbnailBox(this);
+    auto* progressBar = new QProgressBar(this);
+    progressBar->setTextVisible(false);
+
+    const QHash<int, QWidget*> children {
+        { Id::NameCaption, new QLabel(S::text(S::NameCaption), this) },
+        { Id::NameBox, m_nameBox },
+        { Id::SourceCaption, m_sourceCaption },
+        { Id::SourceBox, m_sourceBox },
+        { Id::DescriptionCaption, new QLabel(S::text(S::DescriptionCaption), this) },
+        { Id::DescriptionBox, m_descriptionBox },
+        { Id::TagsCaption, new QLabel(S::text(S::TagsCaption), this) },
+        { Id::TagsBox, m_tagsBox },
+        { Id::SuggestLink, suggestLink },
+        { Id::SeparatorText, new QLabel(S::text(S::LinkSeparator), this) },
+        { Id::PopularTagsLink, m_popularTagsLink },
+        { Id::EditContentLink, editContentLink },
+        { Id::ThumbnailCaption, m_thumbnailCaption },
+        { Id::ThumbnailList, m_thumbnailBox },
+        { Id::ProgressBar, progressBar },
+        { Id::ProgressText, new QLabel(S::text(S::Percent).arg(0), this) },
+    };
+    WidgetLayoutWindow window(this);
+    const DialogUnits units(window);
+    for (const TemplateChild& child : itemTemplate)
+        ControlId::tag(children.value(child.id), child.id)->setGeometry(templateToPixels(units, child.rect));
+    resize(templateToPixels(units, QRect(QPoint(0, 0), templateSize)).size());
+
+    // Shown only for the kinds that use them.
+    for (QWidget* hidden : { static_cast<QWidget*>(m_sourceCaption), static_cast<QWidget*>(m_sourceBox.data()),
+             static_cast<QWidget*>(editContentLink), static_cast<QWidget*>(m_thumbnailCaption),
+             static_cast<QWidget*>(m_thumbnailBox), static_cast<QWidget*>(progressBar),
+             children.value(Id::ProgressText) })
+        hidden->hide();
+    m_popularTagsLink->setEnabled(false);
+
+    connect(suggestLink, &LinkLabel::clicked, this, &ShareFileUI::suggestTags);
+    connect(m_popularTagsLink, &LinkLabel::clicked, this, &ShareFileUI::pickPopularTags);
+    applyKindLayout();
+}
+
+void ShareFileUI::applyKindLayout()
+{
+    std::vector<LayoutRule> rules = ItemLayouts::rules(m_kind);
+    WidgetLayoutWindow window(this);
+    applyLayout(window, rules);
+}
+
+void ShareFileUI::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() > 0 && event->size().height() > 0)
+        applyKindLayout();
+}
+
+bool ShareFileUI::event(QEvent* event)
+{
+    if (const ControlNotice* notice = ControlNotice::from(event)) {
+        if (notice->id() == ControlNotice::ImageDoneNotice)
+            pictureDone(notice->wParam());
+        else if (notice->id() == ControlNotice::ConversionDoneNotice)
+            conversionDone(notice->wParam(), notice->lParam() == converted);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ShareFileUI::reportPrepare(qintptr state)
+{
+    ControlNotice::post(m_parentWindow, ControlNotice::PrepareNotice, state);
+}
+
+qint32 ShareFileUI::OpenURL()
+{
+    reportPrepare(prepareStarted);
+    // One preparation at a time: an earlier one still running is stopped and forgotten.
+    stopWorkers();
+    ++m_ticket;
+    ItemKind::Kind kind = ItemKind::decide(m_url, m_isPage, m_isLink);
+    // Pages need the page editor, which this control does not host: a page is uploaded as it is.
+    if (kind == ItemKind::Page)
+        kind = ItemKind::OtherFile;
+    m_kind = kind;
+
+    switch (kind) {
+    case ItemKind::Link:
+        m_sourceCaption->show();
+        m_sourceBox->show();
+        reportPrepare(prepareReady);
+        break;
+    case ItemKind::Picture:
+        startPicture();
+        break;
+    case ItemKind::OtherFile:
+    case ItemKind::Page:
+        if (ItemKind::isWordDocument(m_url) && m_convertDocuments == convertWordDocuments)
+            startConversion();
+        else
+            reportPrepare(prepareReady);
+        break;
+    }
+    applyKindLayout();
+    return R::S_OK;
+}
+
+void ShareFileUI::startPicture()
+{
+    m_thumbnailCaption->show();
+    m_thumbnailBox->show();
+    if (!m_initialThumbnailPath.isEmpty())
+        m_thumbnailBox->showPicture(m_initialThumbnailPath);
+    if (!m_preparedSavePath.isEmpty() && m_savePath == m_preparedSavePath)
+        m_savePath = m_savePathBeforePreparation;
+
+    PictureJob job;
+    job.url = m_url;
+    job.savePath = m_savePath;
+    job.folderCache = m_folderCache;
+    job.thumbnailBasePath = m_thumbnailBasePath;
+    job.scaleToSize = m_scaleToSize;
+    m_pictureWorker = std::make_unique<PictureWorker>(job, this, m_ticket);
+    m_pictureWorker->start();
+}
+
+void ShareFileUI::pictureDone(qintptr ticket)
+{
+    if (ticket != m_ticket || !m_pictureWorker)
+        return;
+    const PictureJob& job = m_pictureWorker->job();
+    m_thumbnailResult = job.thumbnailResult;
+    if (!job.scalingFailed) {
+        if (job.savePath != m_savePath) {
+            m_savePathBeforePreparation = m_savePath;
+            m_preparedSavePath = job.savePath;
+            m_savePath = job.savePath;
+        }
+        m_thumbnailBasePath = job.thumbnailBasePath;
+        m_width = job.size.width();
+        m_height = job.size.height();
+    }
+
+    QString picture = m_failedThumbnailPath;
+    if (m_thumbnailResult == ThumbnailMaker::AlreadyFits) {
+        picture = m_savePath;
+    } else if (m_thumbnailResult == ThumbnailMaker::Written) {
+        const QString thumbnail = m_thumbnailBasePath + QStringLiteral(".qz_thumb");
+        picture = QFileInfo::exists(thumbnail) ? thumbnail : m_savePath;
+    }
+    m_thumbnailBox->showPicture(picture);
+    reportPrepare(prepareReady);
+}
+
+void ShareFileUI::startConversion()
+{
+    m_conversionError.clear();
+    m_conversionWorker = std::make_unique<ConversionWorker>(m_url, m_folderCache, this, m_ticket);
+    m_conversionWorker->start();
+}
+
+void ShareFileUI::conversionDone(qintptr ticket, bool wasConverted)
+{
+    if (ticket != m_ticket || !m_conversionWorker)
+        return;
+    if (wasConverted) {
+        // The converted page is uploaded in place of the Word file.
+        m_savePath = m_conversionWorker->outputPath();
+        m_url = m_savePath;
+        m_conversionError.clear();
+        applyKindLayout();
+    } else {
+        m_conversionError = m_conversionWorker->error();
+    }
+    reportPrepare(prepareReady);
+}
+
+void ShareFileUI::stopWorkers()
+{
+    if (m_pictureWorker)
+        m_pictureWorker->cancelAndWait();
+    if (m_conversionWorker)
+        m_conversionWorker->stopAndWait();
+}
+
+qint32 ShareFileUI::CancelPrepare()
+{
+    stopWorkers();
+    return R::S_OK;
+}
+
+void ShareFileUI::suggestTags()
+{
+    QString name;
+    readText(m_nameBox, name);
+    const QString suggestion = TagSuggestion::suggestTags(name);
+    if (!suggestion.isEmpty()) {
+        writeText(m_tagsBox, suggestion);
+        return;
+    }
+    QMessageBox::information(window(), S::text(S::ProductName), S::text(S::NothingToSuggest));
+}
+
+void ShareFileUI::pickPopularTags()
+{
+    QString tags;
+    readText(m_tagsBox, tags);
+    tags = tags.trimmed();
+    if (!tags.isEmpty())
+        tags += QStringLiteral(", ");
+    const QString picked = PopularTagsPicker::pick(m_popularTags, this);
+    if (!picked.isEmpty())
+        writeText(m_tagsBox, tags + picked);
+}
+
+qint32 ShareFileUI::readText(const QLineEdit* box, QString& text)
+{
+    text = box ? box->text() : QString();
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::writeText(QLineEdit* box, const QString& text)
+{
+    if (box)
+        box->setText(text);
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_IsPage(qint32& isPage)
+{
+    isPage = R::flag(m_isPage);
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::put_IsPage(qint32 isPage)
+{
+    m_isPage = R::isTrue(isPage);
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_SavePath(QString& savePath)
+{
+    if (m_isLink)
+        return readText(m_sourceBox, savePath);
+    savePath = m_savePath;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::put_SavePath(const QString& savePath)
+{
+    m_savePath = savePath;
+    m_preparedSavePath.clear();
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_DocumentName(QString& name) { return readText(m_nameBox, name); }
+
+qint32 ShareFileUI::put_DocumentName(const QString& name) { return writeText(m_nameBox, name); }
+
+qint32 ShareFileUI::get_IsLink(qint32& isLink)
+{
+    isLink = R::flag(m_isLink);
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::put_IsLink(qint32 isLink)
+{
+    m_isLink = R::isTrue(isLink);
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_SourceURL(QString& sourceUrl) { return readText(m_sourceBox, sourceUrl); }
+
+qint32 ShareFileUI::put_SourceURL(const QString& sourceUrl) { return writeText(m_sourceBox, sourceUrl); }
+
+qint32 ShareFileUI::SetDimension(qint32 width, qint32 height)
+{
+    m_width = width == 0 ? defaultWidth : qMax(width, smallestDimension);
+    m_height = height == 0 ? defaultHeight : qMax(height, smallestDimension);
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_InitialThumbnailPath(QString& path)
+{
+    path = m_initialThumbnailPath;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::put_InitialThumbnailPath(const QString& path)
+{
+    m_initialThumbnailPath = path;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_FolderCache(QString& folderCache)
+{
+    folderCache = m_folderCache;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::put_FolderCache(const QString& folderCache)
+{
+    m_folderCache = folderCache;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_ThumbnailBasePath(QString& basePath)
+{
+    basePath = m_thumbnailBasePath;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_DocumentDetails(QString& documentXml)
+{
+    DocumentRecord record;
+    QString name;
+    readText(m_nameBox, name);
+    if (!name.isEmpty())
+        record.name = name + ItemKind::extension(m_savePath);
+    if (m_descriptionBox)
+        record.description = m_descriptionBox->toPlainText();
+    readText(m_sourceBox, record.sourceAddress);
+    readText(m_tagsBox, record.tags);
+    record.width = m_width;
+    record.height = m_height;
+    documentXml = record.toText();
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_ParentWindow(QObject*& window)
+{
+    window = m_parentWindow.data();
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::put_ParentWindow(QObject* window)
+{
+    m_parentWindow = window;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_URL(QString& url)
+{
+    url = m_url;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::put_URL(const QString& url)
+{
+    m_url = url;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_FailedThumbnailPath(QString& path)
+{
+    path = m_failedThumbnailPath;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::put_FailedThumbnailPath(const QString& path)
+{
+    m_failedThumbnailPath = path;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_ScaleToSize(qint32& scaleToSize)
+{
+    scaleToSize = m_scaleToSize;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::put_ScaleToSize(qint32 scaleToSize)
+{
+    m_scaleToSize = scaleToSize;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_IsImage(qint32& isImage)
+{
+    isImage = R::flag(ItemKind::isImage(m_url));
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::ShowEditor()
+{
+    // Pages are not edited in this control: there is nothing to open.
+    return R::S_FALSE;
+}
+
+qint32 ShareFileUI::get_Description(QString& description)
+{
+    description = m_descriptionBox ? m_descriptionBox->toPlainText() : QString();
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::put_Description(const QString& description)
+{
+    if (m_descriptionBox)
+        m_descriptionBox->setPlainText(description);
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_ConvertDocumentSettings(qint32& convert)
+{
+    convert = m_convertDocuments;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::put_ConvertDocumentSettings(qint32 convert)
+{
+    m_convertDocuments = convert;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_PopularTags(QString& tags)
+{
+    tags = m_popularTags;
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::put_PopularTags(const QString& tags)
+{
+    m_popularTags = tags;
+    m_popularTagsLink->setEnabled(!tags.isEmpty());
+    return R::S_OK;
+}
+
+qint32 ShareFileUI::get_Tags(QString& tags) { return readText(m_tagsBox, tags); }
+
+qint32 ShareFileUI::put_Tags(const QString& tags) { return writeText(m_tagsBox, tags); }

@@ -1,0 +1,133 @@
+#pragma once
+
+// The item details control ("itemsheet.ShareFileUI"): one item's name, description, tags and source
+// address as the user edits them, its preparation for upload (pictures shrunk with side files on a
+// worker under the process-wide image slot, Word documents converted to HTML on a worker), and the
+// finished details as a document record. GUI thread only; owned by its parent. Preparation is
+// reported by posting ControlNotice::PrepareNotice to ParentWindow (0 started, 1 ready); every
+// preparation ends in "ready", a failed one included. Destruction stops the workers and waits.
+#include "isharefileui.h"
+#include "itemkind.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class ConversionWorker;
+class LinkLabel;
+class PictureWorker;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class ThumbnailBox;
+
+class ShareFileUI : public QWidget, public IShareFileUI {
+    Q_OBJECT
+    Q_INTERFACES(IShareFileUI)
+
+public:
+    explicit ShareFileUI(QWidget* parent = nullptr);
+    ~ShareFileUI() override;
+
+    qint32 OpenURL() override;
+    qint32 get_IsPage(qint32& isPage) override;
+    qint32 put_IsPage(qint32 isPage) override;
+    qint32 get_SavePath(QString& savePath) override;
+    qint32 put_SavePath(const QString& savePath) override;
+    qint32 get_DocumentName(QString& name) override;
+    qint32 put_DocumentName(const QString& name) override;
+    qint32 get_IsLink(qint32& isLink) override;
+    qint32 put_IsLink(qint32 isLink) override;
+    qint32 get_SourceURL(QString& sourceUrl) override;
+    qint32 put_SourceURL(const QString& sourceUrl) override;
+    qint32 SetDimension(qint32 width, qint32 height) override;
+    qint32 get_InitialThumbnailPath(QString& path) override;
+    qint32 put_InitialThumbnailPath(const QString& path) override;
+    qint32 get_FolderCache(QString& folderCache) override;
+    qint32 put_FolderCache(const QString& folderCache) override;
+    qint32 get_ThumbnailBasePath(QString& basePath) override;
+    qint32 get_DocumentDetails(QString& documentXml) override;
+    qint32 get_ParentWindow(QObject*& window) override;
+    qint32 put_ParentWindow(QObject* window) override;
+    qint32 get_URL(QString& url) override;
+    qint32 put_URL(const QString& url) override;
+    qint32 CancelPrepare() override;
+    qint32 get_FailedThumbnailPath(QString& path) override;
+    qint32 put_FailedThumbnailPath(const QString& path) override;
+    qint32 get_ScaleToSize(qint32& scaleToSize) override;
+    qint32 put_ScaleToSize(qint32 scaleToSize) override;
+    qint32 get_IsImage(qint32& isImage) override;
+    qint32 ShowEditor() override;
+    qint32 get_Description(QString& description) override;
+    qint32 put_Description(const QString& description) override;
+    qint32 get_ConvertDocumentSettings(qint32& convert) override;
+    qint32 put_ConvertDocumentSettings(qint32 convert) override;
+    qint32 get_PopularTags(QString& tags) override;
+    qint32 put_PopularTags(const QString& tags) override;
+    qint32 get_Tags(QString& tags) override;
+    qint32 put_Tags(const QString& tags) override;
+
+    // The kind decided by the last OpenURL; none before it.
+    std::optional<ItemKind::Kind> kind() const { return m_kind; }
+    // Of the last picture preparation: 0 failed, 1 side files made, 2 picture too small for them.
+    int thumbnailResult() const { return m_thumbnailResult; }
+    // Why the last Word conversion failed; empty after a success or when none ran.
+    QString conversionError() const { return m_conversionError; }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createChildren();
+    void applyKindLayout();
+    void reportPrepare(qintptr state);
+    void startPicture();
+    void startConversion();
+    void stopWorkers();
+    void pictureDone(qintptr ticket);
+    void conversionDone(qintptr ticket, bool converted);
+    void suggestTags();
+    void pickPopularTags();
+    static qint32 readText(const QLineEdit* box, QString& text);
+    static qint32 writeText(QLineEdit* box, const QString& text);
+
+    QString m_url;
+    QString m_savePath;
+    bool m_isPage = false;
+    bool m_isLink = false;
+    QString m_folderCache;
+    QString m_initialThumbnailPath;
+    QString m_failedThumbnailPath;
+    QString m_thumbnailBasePath;
+    qint32 m_scaleToSize = 800;
+    qint32 m_convertDocuments = 0;
+    QString m_popularTags;
+    QPointer<QObject> m_parentWindow;
+    int m_width = 0;
+    int m_height = 0;
+    std::optional<ItemKind::Kind> m_kind;
+    int m_thumbnailResult = 0;
+    QString m_conversionError;
+    // A picture pass that replaced SavePath with a prepared file remembers what it replaced, so a
+    // later pass starts from the item's own file again.
+    QString m_savePathBeforePreparation;
+    QString m_preparedSavePath;
+
+    // Each OpenURL starts a new ticket; notices of older workers are ignored.
+    qintptr m_ticket = 0;
+    std::unique_ptr<PictureWorker> m_pictureWorker;
+    std::unique_ptr<ConversionWorker> m_conversionWorker;
+
+    QPointer<QLineEdit> m_nameBox;
+    QPointer<QLineEdit> m_sourceBox;
+    QPointer<QPlainTextEdit> m_descriptionBox;
+    QPointer<QLineEdit> m_tagsBox;
+    QLabel* m_sourceCaption = nullptr;
+    LinkLabel* m_popularTagsLink = nullptr;
+    QLabel* m_thumbnailCaption = nullptr;
+    ThumbnailBox* m_thumbnailBox = nullptr;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+// Tags proposed from the words of a name the user typed. Stateless; any thread. Nothing fails: a
+// name without usable words gives an empty suggestion.
+#include "vistrel_core_export.h"
+
+#include <QString>
+
+class VISTREL_CORE_EXPORT TagSuggestion {
+public:
+    // The words of the name, lower-cased and split at single spaces, that pass isTagWord, in their
+    // order (repeats kept), each followed by ", ". Empty when no word passes.
+    static QString suggestTags(const QString& name);
+    // At least 4 characters once trimmed, none of the rejected punctuation or digits, and no stop word.
+    static bool isTagWord(const QString& word);
+};

@@ -1,0 +1,113 @@
+// itemsheet-preview FILE: one item details control for a file (or, with --link, a web address) in a
+// window of its own, prepared as the upload list would prepare it; the document record is printed
+// when the window closes. For trying the kinds by hand and for screenshots.
+#include "automationresult.h"
+#include "controlnotice.h"
+#include "sharefileui.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The window around the control; it is the control's parent window and hears when it is ready.
+class PreviewWindow : public QWidget {
+public:
+    explicit PreviewWindow(const QString& screenshot)
+        : m_screenshot(screenshot)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(control);
+        resize(720, 380);
+    }
+
+    ShareFileUI* control = new ShareFileUI(this);
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const ControlNotice* notice = ControlNotice::from(event);
+        if (!notice)
+            return QWidget::event(event);
+        if (notice->id() == ControlNotice::PrepareNotice && notice->wParam() == 1) {
+            QString savePath;
+            control->get_SavePath(savePath);
+            QTextStream(stderr) << "ready: " << savePath << '\n';
+            if (!control->conversionError().isEmpty())
+                QTextStream(stderr) << "conversion failed: " << control->conversionError() << '\n';
+            if (!m_screenshot.isEmpty()) {
+                // After the pending paint of the new thumbnail.
+                QTimer::singleShot(200, this, [this] {
+                    grab().save(m_screenshot);
+                    close();
+                });
+            }
+        }
+        return true;
+    }
+
+private:
+    QString m_screenshot;
+};
+
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows one item details control for FILE."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the file (or address, with --link)"));
+    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("FILE is a web address uploaded as a link"));
+    const QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("longest edge of pictures; -1 keeps them"),
+        QStringLiteral("pixels"), QStringLiteral("800"));
+    const QCommandLineOption convert(QStringLiteral("convert"), QStringLiteral("convert Word documents to HTML"));
+    const QCommandLineOption cache(QStringLiteral("cache"),
+        QStringLiteral("folder for prepared files (default: a new one)"), QStringLiteral("folder"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+        QStringLiteral("save the window to this PNG once the item is ready, then close"), QStringLiteral("png"));
+    parser.addOptions({ link, scale, convert, cache, screenshot });
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+
+    const QString file = parser.positionalArguments().first();
+    const bool isLink = parser.isSet(link);
+    QTemporaryDir ownCache(QDir::temp().filePath(QStringLiteral("itemsheet-preview-XXXXXX")));
+    ownCache.setAutoRemove(false);
+    const QString cacheFolder = parser.isSet(cache) ? parser.value(cache) : ownCache.path();
+    QTextStream(stderr) << "cache folder: " << cacheFolder << '\n';
+
+    PreviewWindow window(parser.value(screenshot));
+    ShareFileUI& item = *window.control;
+    const QString path = isLink ? QString() : QFileInfo(file).absoluteFilePath();
+    item.put_FolderCache(cacheFolder);
+    item.put_IsLink(AutomationResult::flag(isLink));
+    item.put_SavePath(path);
+    item.put_DocumentName(isLink ? file : QFileInfo(file).completeBaseName());
+    item.put_SourceURL(isLink ? file : QString());
+    item.SetDimension(0, 0);
+    item.put_URL(isLink ? file : path);
+    item.put_ParentWindow(&window);
+    item.put_ScaleToSize(parser.value(scale).toInt());
+    item.put_ConvertDocumentSettings(parser.isSet(convert) ? 1 : 0);
+    item.put_PopularTags(QStringLiteral("family, holiday, music, work"));
+    window.setWindowTitle(QStringLiteral("itemsheet-preview: ") + file);
+    window.show();
+    item.OpenURL();
+
+    const int result = app.exec();
+    item.CancelPrepare();
+    QString details;
+    item.get_DocumentDetails(details);
+    QTextStream(stdout) << details << '\n';
+    return result;
+}

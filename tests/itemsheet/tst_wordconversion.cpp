@@ -1,0 +1,221 @@
+// Word items converted to HTML by the real LibreOffice: the page and its pictures in the cache
+// folder, what is not converted, and every failure leaving the Word file to be uploaded unchanged.
+#include "automationresult.h"
+#include "noticelog.h"
+#include "sharefileui.h"
+#include "testfiles.h"
+#include "wordconverter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using R = AutomationResult;
+
+namespace {
+
+constexpr int conversionTimeoutMs = 120000;
+
+// A 16 x 16 red PNG, the picture of the test document.
+QByteArray redSquarePng()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// A small flat OpenDocument text with a heading, a paragraph and, when asked, a picture.
+QByteArray flatOdt(bool withPicture)
+{
+    QByteArray body = "<text:h text:outline-level=\"1\">Trip report</text:h><text:p>We went to the sea.</text:p>";
+    if (withPicture)
+        body += "<text:p><draw:frame draw:name=\"pic\" svg:width=\"2cm\" svg:height=\"2cm\" "
+                "text:anchor-type=\"as-char\">"
+                "<draw:image><office:binary-data>"
+            + redSquarePng().toBase64() + "</office:binary-data></draw:image></draw:frame></text:p>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+           "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+           "office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+           "<office:body><office:text>"
+        + body + "</office:text></office:body></office:document>\n";
+}
+
+struct WordItem {
+    NoticeLog parent;
+    ShareFileUI control;
+
+    WordItem(const QString& url, const QString& cache)
+    {
+        control.put_URL(url);
+        control.put_SavePath(url);
+        control.put_FolderCache(cache);
+        control.put_ConvertDocumentSettings(1);
+        control.put_DocumentName(QStringLiteral("Report"));
+        control.put_ParentWindow(&parent);
+    }
+    QString savePath()
+    {
+        QString path;
+        control.get_SavePath(path);
+        return path;
+    }
+};
+
+// What the cache folder holds apart from the converter's kept profiles.
+QStringList cacheEntries(const QString& cache)
+{
+    QStringList entries = QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    entries.removeAll(QStringLiteral("QZ-converter"));
+    return entries;
+}
+
+}
+
+class WordConversionTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_cache;
+    QString m_document; // with a picture
+    QString m_plainDocument; // without
+
+    // Makes name.doc from a flat OpenDocument text with LibreOffice, in a profile of the test's own.
+    QString makeDocument(const QString& name, bool withPicture)
+    {
+        const QString source = m_dir.filePath(name + QStringLiteral(".fodt"));
+        if (!writeFile(source, flatOdt(withPicture)))
+            return {};
+        QProcess soffice;
+        soffice.start(QStringLiteral("soffice"),
+            { QStringLiteral("-env:UserInstallation=")
+                    + QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("profile"))).toString(),
+                QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                QStringLiteral("doc"), QStringLiteral("--outdir"), m_dir.path(), source });
+        soffice.waitForFinished(conversionTimeoutMs);
+        const QString document = m_dir.filePath(name + QStringLiteral(".doc"));
+        return QFileInfo(document).size() > 0 ? document : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void convertsToOnePageWithItsPictures_data();
+    void convertsToOnePageWithItsPictures();
+    void docxIsNotConverted();
+    void withoutLibreOfficeTheWordFileIsUploaded();
+    void timeOutLeavesNothing();
+};
+
+void WordConversionTest::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed; scripts/install-deps.sh installs it");
+    m_cache = m_dir.filePath(QStringLiteral("cache"));
+    QVERIFY(QDir().mkpath(m_cache));
+    m_document = makeDocument(QStringLiteral("Trip report"), true);
+    m_plainDocument = makeDocument(QStringLiteral("plain"), false);
+    QVERIFY(!m_document.isEmpty());
+    QVERIFY(!m_plainDocument.isEmpty());
+}
+
+void WordConversionTest::cleanup()
+{
+    for (const QString& entry : cacheEntries(m_cache)) {
+        const QString path = QDir(m_cache).filePath(entry);
+        QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+    }
+}
+
+void WordConversionTest::convertsToOnePageWithItsPictures_data()
+{
+    QTest::addColumn<bool>("withPicture");
+    QTest::newRow("with a picture") << true;
+    QTest::newRow("text only") << false;
+}
+
+void WordConversionTest::convertsToOnePageWithItsPictures()
+{
+    QFETCH(bool, withPicture);
+    WordItem item(withPicture ? m_document : m_plainDocument, m_cache);
+    item.control.OpenURL();
+    QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 1, conversionTimeoutMs);
+    QCOMPARE(item.control.conversionError(), QString());
+
+    const QString page = item.savePath();
+    QCOMPARE(QFileInfo(page).absolutePath(), QFileInfo(m_cache).absoluteFilePath());
+    QVERIFY(page.endsWith(QStringLiteral(".htm")));
+    QString url;
+    item.control.get_URL(url);
+    QCOMPARE(url, page);
+    const QByteArray html = readAll(page);
+    QVERIFY(html.contains("Trip report"));
+
+    const QString pictures = WordConverter::picturesFolder(page);
+    QStringList expected { QFileInfo(page).fileName() };
+    if (withPicture) {
+        const QStringList files = QDir(pictures).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(html.contains(QFile::encodeName(QFileInfo(pictures).fileName() + QLatin1Char('/') + files.first())));
+        expected.append(QFileInfo(pictures).fileName());
+    }
+    // One page (and its pictures folder); no work files are left.
+    expected.sort();
+    QCOMPARE(cacheEntries(m_cache), expected);
+    QString details;
+    item.control.get_DocumentDetails(details);
+    QVERIFY(details.contains(QStringLiteral("n=\"Report.htm\"")));
+}
+
+void WordConversionTest::docxIsNotConverted()
+{
+    const QString docx = m_dir.filePath(QStringLiteral("letter.docx"));
+    QVERIFY(QFile::copy(m_plainDocument, docx));
+    WordItem item(docx, m_cache);
+    item.control.OpenURL();
+    QTRY_COMPARE(item.parent.readyCount(), 1);
+    QCOMPARE(item.savePath(), docx);
+    QVERIFY(cacheEntries(m_cache).isEmpty());
+}
+
+void WordConversionTest::withoutLibreOfficeTheWordFileIsUploaded()
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_dir.filePath(QStringLiteral("no-programs-here"))));
+    WordItem item(m_document, m_cache);
+    item.control.OpenURL();
+    QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 1, conversionTimeoutMs);
+    qputenv("PATH", path);
+
+    QCOMPARE(item.savePath(), m_document);
+    QVERIFY(item.control.conversionError().contains(QStringLiteral("soffice")));
+    QVERIFY(cacheEntries(m_cache).isEmpty());
+    QString details;
+    item.control.get_DocumentDetails(details);
+    QVERIFY(details.contains(QStringLiteral("n=\"Report.doc\"")));
+}
+
+void WordConversionTest::timeOutLeavesNothing()
+{
+    const QString output = m_dir.filePath(QStringLiteral("cache/out.htm"));
+    QVERIFY(writeFile(output, QByteArray()));
+    const WordConverter::Result result = WordConverter::convert(m_document, output, m_cache, {}, 1);
+    QVERIFY(!result.converted);
+    QVERIFY(result.error.contains(QStringLiteral("did not finish")));
+    QVERIFY(cacheEntries(m_cache).isEmpty());
+}
+
+QTEST_MAIN(WordConversionTest)
+#include "tst_wordconversion.moc"
