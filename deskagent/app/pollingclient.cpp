@@ -164,6 +164,12 @@ int PollingClient::UploadFile(
 int PollingClient::SetMembers(const QString& folderUuid, const QString& membersXml)
 {
     m_lastError.clear();
+    if (membersXml.size() > maxMembersTextLength) {
+        m_lastError = QStringLiteral("The member list is too long: %1 characters, at most %2.")
+                          .arg(membersXml.size())
+                          .arg(maxMembersTextLength);
+        return Failed;
+    }
     auto members = std::make_shared<MemberList>();
     if (!members->fromText(membersXml))
         return Failed;

@@ -37,6 +37,10 @@ public:
         BackgroundTasks* serviceCalls = nullptr;
     };
 
+    // The longest member list SetMembers reads, in characters: some hundreds of members. The list is
+    // read whole into a document tree, which costs many times its size.
+    static constexpr qsizetype maxMembersTextLength = 64 * 1024;
+
     PollingClient(Services& services, const QString& owner, QObject* parent = nullptr);
 
     // The bus connection that made the instance; empty when made in this process.
