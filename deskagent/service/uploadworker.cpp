@@ -205,8 +205,11 @@ bool UploadWorker::sendFile(const QString& uploadId, const UploadFileList::Entry
 bool UploadWorker::isAsListed(const UploadFileList::Entry& entry)
 {
     const QFileInfo file(entry.localPath);
-    if (!file.isFile() || !entry.modified.isValid())
+    if (!file.exists() || !entry.modified.isValid())
         return fileFailed(QStringLiteral("%1 is not there.").arg(entry.localPath));
+    // A device, pipe or socket has no end to send.
+    if (!file.isFile())
+        return fileFailed(QStringLiteral("%1 is not a file.").arg(entry.localPath));
     if (file.size() != entry.size || file.lastModified() != entry.modified)
         return fileFailed(changedText(entry));
     return true;

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <httplib.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -367,6 +368,20 @@ private Q_SLOTS:
         QCOMPARE(observer.finalText, AgentStrings::text(AgentStrings::SomeFilesFailed).arg(1).arg(1));
         QVERIFY(observer.progress.isEmpty() || observer.progress.last() <= size + 4);
         QVERIFY(!storedFiles().contains(prefix + u"-1.bin"_s));
+    }
+
+    // A side file that is a pipe would be read for ever: the item fails instead.
+    void sideFileThatIsNoFileFailsTheItem()
+    {
+        const QString page = write(u"piped/page.txt"_s, "page");
+        const QString base = m_sources.filePath(u"piped/page"_s);
+        QVERIFY(mkfifo(QFile::encodeName(base + u".qz_thumb"_s).constData(), 0600) == 0);
+        UploadJob job(m_folder, m_session);
+        job.addItem(page, base, document(u"page.txt"_s), false);
+        RecordingObserver observer;
+        QVERIFY(!runJob(job, observer));
+        QVERIFY2(job.items().at(0).errorText.endsWith(u".qz_thumb is not a file."_s),
+            qPrintable(job.items().at(0).errorText));
     }
 
     void linksAreStoredWithoutFiles()
