@@ -23,4 +23,5 @@ AgentAutomation::AgentAutomation(SessionState& session, QObject* mainWindow, con
         [](const QString& address) { return BrowserLauncher::open(address); } }
     , m_factory(m_services, m_callers, bus)
 {
+    m_services.serviceCalls = &m_serviceCalls;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backgroundtasks.h"
 #include "buscallercheck.h"
 #include "grabrequests.h"
 #include "pollingclient.h"
@@ -34,6 +35,7 @@ private:
     UploadJobTable m_uploads;
     GrabRequests m_grabs;
     BusCallerCheck m_callers;
+    BackgroundTasks m_serviceCalls; // after the factory is gone, waits for the calls still running
     PollingClient::Services m_services;
     PollingClientFactory m_factory;
 };

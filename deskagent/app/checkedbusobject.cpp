@@ -18,7 +18,9 @@ const QString notOwnerText = QStringLiteral("This object of the Vistrel agent be
 // The call a member is running in; members ask for it through caller() and failCall().
 struct RunningCall {
     const QDBusMessage& message;
+    const QDBusConnection& connection;
     std::optional<QDBusMessage> error;
+    bool delayed = false;
 };
 
 thread_local RunningCall* runningCall = nullptr;
@@ -75,13 +77,13 @@ bool CheckedBusObject::handleMessage(const QDBusMessage& message, const QDBusCon
     if (isStandardInterface(message.interface()))
         return false;
     const Target target = find(message);
-    const QDBusMessage reply = target.object ? run(target, message) : refusal(target, message);
-    if (message.isReplyRequired())
+    const QDBusMessage reply = target.object ? run(target, message, connection) : refusal(target, message);
+    if (message.isReplyRequired() && reply.type() != QDBusMessage::InvalidMessage)
         connection.send(reply);
     return true;
 }
 
-QDBusMessage CheckedBusObject::run(const Target& target, const QDBusMessage& message)
+QDBusMessage CheckedBusObject::run(const Target& target, const QDBusMessage& message, const QDBusConnection& connection)
 {
     // Inputs come from the message in order; outputs (the return value, then the reference
     // parameters) are made empty and travel back in the same order.
@@ -99,12 +101,14 @@ QDBusMessage CheckedBusObject::run(const Target& target, const QDBusMessage& mes
         arguments[i + 1] = values[i + 1].data();
     }
 
-    RunningCall call { message, std::nullopt };
+    RunningCall call { message, connection, std::nullopt };
     RunningCall* outer = std::exchange(runningCall, &call);
     QMetaObject::metacall(target.object, QMetaObject::InvokeMetaMethod, target.method.methodIndex(), arguments.data());
     runningCall = outer;
     if (call.error)
         return *call.error;
+    if (call.delayed)
+        return {};
 
     QVariantList outputs;
     if (arguments[0])
@@ -126,6 +130,20 @@ QDBusMessage CheckedBusObject::refusal(const Target& target, const QDBusMessage&
 }
 
 QString CheckedBusObject::caller() { return runningCall ? runningCall->message.service() : QString(); }
+
+std::optional<CheckedBusObject::DelayedReply> CheckedBusObject::delayReply()
+{
+    if (!runningCall)
+        return std::nullopt;
+    runningCall->delayed = true;
+    return DelayedReply { runningCall->connection, runningCall->message };
+}
+
+void CheckedBusObject::DelayedReply::send(const QVariantList& outputs) const
+{
+    if (call.isReplyRequired())
+        connection.send(call.createReply(outputs));
+}
 
 void CheckedBusObject::failCall(QDBusError::ErrorType type, const QString& text)
 {

@@ -3,6 +3,8 @@
 #include "agentbuscontract.h"
 #include "agentmessage.h"
 #include "agentsettings.h"
+#include "backgroundtasks.h"
+#include "checkedbusobject.h"
 #include "folderrecord.h"
 #include "grabrequests.h"
 #include "memberlist.h"
@@ -11,6 +13,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+
+#include <memory>
 
 using AgentBusContract::Done;
 using AgentBusContract::Failed;
@@ -82,21 +87,53 @@ int PollingClient::GetFolders(QString& foldersXml)
     return Done;
 }
 
+int PollingClient::callService(ServiceWork call, ServiceRecord record, QString* output)
+{
+    m_lastError.clear();
+    const std::optional<CheckedBusObject::DelayedReply> reply
+        = m_services.serviceCalls ? CheckedBusObject::delayReply() : std::nullopt;
+    if (!reply) {
+        ServiceClient client = m_services.makeClient();
+        if (!call(client)) {
+            m_lastError = client.lastError();
+            return Failed;
+        }
+        const QString text = record(client);
+        if (output)
+            *output = text;
+        return Done;
+    }
+    // The client is made here, where the agent's settings are read; the worker only uses it.
+    auto client = std::make_shared<ServiceClient>(m_services.makeClient());
+    auto succeeded = std::make_shared<bool>(false);
+    m_services.serviceCalls->run([client, succeeded, call = std::move(call)] { *succeeded = call(*client); },
+        // The instance may be released meanwhile; its caller is answered all the same.
+        [self = QPointer(this), client, succeeded, record = std::move(record), reply = *reply,
+            hasOutput = output != nullptr] {
+            const QString text = *succeeded ? record(*client) : QString();
+            if (self)
+                self->m_lastError = *succeeded ? QString() : client->lastError();
+            const int result = *succeeded ? Done : Failed;
+            reply.send(hasOutput ? QVariantList { result, text } : QVariantList { result });
+        });
+    return Failed; // not sent: the delayed reply answers
+}
+
 int PollingClient::CreateServiceFolder(const QString& folderXml, QString& newFolderXml)
 {
     m_lastError.clear();
     FolderRecord folder;
     if (!folder.fromText(folderXml))
         return Failed;
-    ServiceClient client = m_services.makeClient();
-    if (!client.createNewFolder(folder)) {
-        m_lastError = client.lastError();
-        return Failed;
-    }
-    m_services.session.setFoldersChangeTime(client.foldersChangeTime());
-    m_services.session.addFolder(folder);
-    newFolderXml = folder.toText();
-    return Done;
+    SessionState& session = m_services.session;
+    auto created = std::make_shared<FolderRecord>(folder);
+    return callService([created](ServiceClient& client) { return client.createNewFolder(*created); },
+        [created, &session](const ServiceClient& client) {
+            session.setFoldersChangeTime(client.foldersChangeTime());
+            session.addFolder(*created);
+            return created->toText();
+        },
+        &newFolderXml);
 }
 
 QString PollingClient::fileProblem(const QString& filePath)
@@ -127,30 +164,31 @@ int PollingClient::UploadFile(
 int PollingClient::SetMembers(const QString& folderUuid, const QString& membersXml)
 {
     m_lastError.clear();
-    MemberList members;
-    if (!members.fromText(membersXml))
-        return Failed;
-    ServiceClient client = m_services.makeClient();
-    int count = 0;
-    if (!client.setMembers(folderUuid, members, count)) {
-        m_lastError = client.lastError();
+    if (membersXml.size() > maxMembersTextLength) {
+        m_lastError = QStringLiteral("The member list is too long: %1 characters, at most %2.")
+                          .arg(membersXml.size())
+                          .arg(maxMembersTextLength);
         return Failed;
     }
-    m_services.session.setMemberCount(folderUuid, count);
-    return Done;
+    auto members = std::make_shared<MemberList>();
+    if (!members->fromText(membersXml))
+        return Failed;
+    SessionState& session = m_services.session;
+    auto count = std::make_shared<int>(0);
+    return callService(
+        [folderUuid, members, count](ServiceClient& client) { return client.setMembers(folderUuid, *members, *count); },
+        [folderUuid, count, &session](const ServiceClient&) {
+            session.setMemberCount(folderUuid, *count);
+            return QString();
+        },
+        nullptr);
 }
 
 int PollingClient::GetMembers(const QString& folderUuid, QString& membersXml)
 {
-    m_lastError.clear();
-    ServiceClient client = m_services.makeClient();
-    MemberList members;
-    if (!client.getMembers(folderUuid, members)) {
-        m_lastError = client.lastError();
-        return Failed;
-    }
-    membersXml = members.toText();
-    return Done;
+    auto members = std::make_shared<MemberList>();
+    return callService([folderUuid, members](ServiceClient& client) { return client.getMembers(folderUuid, *members); },
+        [members](const ServiceClient&) { return members->toText(); }, &membersXml);
 }
 
 int PollingClient::LastErrorMessage(QString& text)

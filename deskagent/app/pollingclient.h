@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class BackgroundTasks;
 class GrabRequests;
 class SessionState;
 class UploadJobTable;
@@ -31,7 +32,14 @@ public:
         // a sign-in request (allowing the automatic sign-in or not) would need the sign-in dialog.
         // The calls that would open a window then fail instead.
         std::function<bool(bool allowAutoSignIn)> headlessNeedsSignInDialog = {};
+        // Where the members that wait for the service run their calls when called over the bus;
+        // without it they run on the calling thread.
+        BackgroundTasks* serviceCalls = nullptr;
     };
+
+    // The longest member list SetMembers reads, in characters: some hundreds of members. The list is
+    // read whole into a document tree, which costs many times its size.
+    static constexpr qsizetype maxMembersTextLength = 64 * 1024;
 
     PollingClient(Services& services, const QString& owner, QObject* parent = nullptr);
 
@@ -87,6 +95,15 @@ Q_SIGNALS:
     void released(PollingClient* client);
 
 private:
+    // One web-service call of a member: `call` makes it and says whether it succeeded; after success
+    // `record` keeps its outcome in the session and gives the member's output text.
+    using ServiceWork = std::function<bool(ServiceClient& client)>;
+    using ServiceRecord = std::function<QString(const ServiceClient& client)>;
+
+    // Runs `call` and answers with Done (the output text in `output`) or Failed (the client's error in
+    // the error text). Over the bus `call` runs on a worker thread and the caller's answer is sent
+    // when it is done, so a slow service keeps no other caller and no window waiting.
+    int callService(ServiceWork call, ServiceRecord record, QString* output);
     // Why `filePath` cannot be an upload item, or nothing. A missing file is left to the upload, which
     // fails its row.
     static QString fileProblem(const QString& filePath);

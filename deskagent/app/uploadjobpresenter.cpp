@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <limits>
+
 UploadJobPresenter::UploadJobPresenter(const SessionState& session, QObject* parent)
     : QObject(parent)
     , m_session(session)
@@ -88,7 +90,13 @@ void UploadJobPresenter::present(UploadJob& job, const Release& done)
         *accepted = result == QDialog::Accepted;
         window->deleteLater();
     });
-    // Only once the run has waited for its worker may the job thread end.
+    // The job has ended once its worker has: the job thread ends then, though the window may stay
+    // open with the outcome for a long time. Emitted on the worker, so the run waits for the rest of it.
+    connect(run, &UploadRun::workerEnded, run, [run, done] {
+        run->waitEnded(std::numeric_limits<int>::max());
+        release(done);
+    });
+    // A window closed earlier takes its run along, which stops the worker and waits for it first.
     connect(window, &QObject::destroyed, this, [this, run, accepted, offer, folderId, done] {
         delete run;
         windowClosed(*accepted && offer, folderId, done);

@@ -17,9 +17,10 @@ class SlideshowOfferDialog;
 class UploadJob;
 
 // Shows upload jobs on the GUI thread. Its runner is the body of an ended job's thread: it prepares
-// the job, has the job's upload run started and its progress window opened here, and waits until that
-// window is gone and the run's worker has ended; after a fully uploaded job of pictures into a folder
-// with an address it offers the slideshow first.
+// the job, has the job's upload run started and its progress window opened here, and waits until the
+// run's worker has ended (or its window is gone first), so a finished job keeps no thread while its
+// window shows the outcome. After a fully uploaded job of pictures into a folder with an address, the
+// window's closing offers the slideshow.
 // Progress windows are not modal and wait in the GUI thread's own event loop, so jobs running side by
 // side never wait for or block each other's windows, nor the agent's other windows.
 // Destroy it before the session's jobs: it closes what it still shows, which cancels those runs and

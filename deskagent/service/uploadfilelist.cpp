@@ -29,9 +29,9 @@ QString withoutExtension(const QString& name)
 
 void UploadFileList::add(const QString& localPath, const QString& destination)
 {
-    const qint64 size = QFileInfo(localPath).size();
-    entries.append({ localPath, destination, size });
-    totalSize += size;
+    const QFileInfo file(localPath);
+    entries.append({ localPath, destination, file.size(), file.lastModified() });
+    totalSize += file.size();
 }
 
 UploadFileList UploadFileList::gather(const QString& filePath, const QString& thumbnailBasePath,

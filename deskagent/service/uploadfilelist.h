@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -7,10 +8,12 @@
 // The files of one upload item, in the order they are sent: the main file, the pieces of an HTML
 // page's "_files" folder, then the side files.
 struct UploadFileList {
+    // A file as it was when listed: what is sent of it, and how a change is told.
     struct Entry {
         QString localPath;
         QString destination;
         qint64 size = 0;
+        QDateTime modified; // invalid when the file was not there
     };
 
     QList<Entry> entries;

@@ -27,7 +27,12 @@ bool UploadRun::start(Body body)
     });
 }
 
-void UploadRun::cancel() { m_job.cancel(); }
+void UploadRun::cancel()
+{
+    // Once the worker has ended the job is its session's, which may already have let it go.
+    if (!m_worker.hasEnded())
+        m_job.cancel();
+}
 
 void UploadRun::answerRetry(bool retry)
 {

@@ -25,7 +25,7 @@ class UploadRun : public QObject, public UploadObserver {
 public:
     using Body = std::function<void(UploadObserver&)>;
 
-    // `job` must outlive the run.
+    // `job` must outlive the run's worker; the run touches it no more once the worker has ended.
     explicit UploadRun(UploadJob& job, QObject* parent = nullptr);
     ~UploadRun() override;
 

@@ -4,7 +4,6 @@
 #include "serviceclient.h"
 #include "uploadcompression.h"
 
-#include <QFile>
 #include <thread>
 
 namespace {
@@ -63,6 +62,8 @@ bool UploadTransport::sendChunk(
     const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const
 {
     for (int attempts = 1;; ++attempts) {
+        if (m_cancelled)
+            return false; // a cancelled job does not wait out its retries
         if (attempt(uploadId, destination, offset, bytes))
             return true;
         if (attempts >= m_policy.automaticAttempts)
@@ -74,27 +75,4 @@ bool UploadTransport::sendChunk(
             return true;
     }
     return false;
-}
-
-bool UploadTransport::sendFile(
-    const QString& uploadId, const QString& localPath, const QString& destination, const Progress& progress) const
-{
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray buffer(chunkSize, Qt::Uninitialized);
-    for (qint64 offset = 0;;) {
-        const qint64 read = file.read(buffer.data(), chunkSize);
-        if (read < 0)
-            return false; // a file that cannot be read is not sent as if it were shorter
-        if (read == 0)
-            return true;
-        if (m_cancelled)
-            return false;
-        if (!sendChunk(uploadId, destination, offset, QByteArray::fromRawData(buffer.constData(), read)))
-            return false;
-        offset += read;
-        if (progress)
-            progress(read);
-    }
 }

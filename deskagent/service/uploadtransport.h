@@ -26,7 +26,6 @@ public:
     };
     // Asks the user whether to try a refused chunk again; blocks until answered.
     using RetryQuestion = std::function<bool()>;
-    using Progress = std::function<void(qint64 bytes)>;
     using TokenSource = std::function<QString()>;
 
     static constexpr qsizetype chunkSize = 90000;
@@ -37,8 +36,6 @@ public:
     // `offset`: where the chunk's first byte belongs in the file, before compression.
     bool postChunk(const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const;
     bool sendChunk(const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const;
-    bool sendFile(
-        const QString& uploadId, const QString& localPath, const QString& destination, const Progress& progress) const;
 
 private:
     bool attempt(const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const;

@@ -11,11 +11,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString text(AgentStrings::Id id) { return AgentStrings::text(id); }
 
 QString withName(AgentStrings::Id id, const QString& name) { return text(id) + u' ' + QFileInfo(name).fileName(); }
+
+QString changedText(const UploadFileList::Entry& entry)
+{
+    return QStringLiteral("%1 changed while it was being uploaded; upload it again once it is complete.")
+        .arg(entry.localPath);
+}
 
 QString documentNameOf(const UploadJob::Item& item)
 {
@@ -60,7 +68,7 @@ bool UploadWorker::run()
                 text(AgentStrings::UploadedSuccessfully));
         } else {
             ++failures;
-            item.errorText = m_client.lastError();
+            item.errorText = m_fileError.isEmpty() ? m_client.lastError() : m_fileError;
             m_observer.itemChanged(index, UploadObserver::ItemState::Failed, QString(),
                 item.errorText.isEmpty() ? text(AgentStrings::UploadFailed) : item.errorText);
         }
@@ -72,6 +80,7 @@ bool UploadWorker::run()
 
 bool UploadWorker::uploadItem(UploadJob::Item& item)
 {
+    m_fileError.clear();
     QElapsedTimer clock;
     clock.start();
     setStatus(text(AgentStrings::StartingUpload));
@@ -95,6 +104,10 @@ bool UploadWorker::uploadItem(UploadJob::Item& item)
 bool UploadWorker::uploadFiles(const UploadJob::Item& item)
 {
     const UploadFileList& files = item.files;
+    // A file gone or changed since it was listed is not announced to the service at all.
+    if (!std::all_of(files.entries.cbegin(), files.entries.cend(),
+            [this](const UploadFileList::Entry& entry) { return isAsListed(entry); }))
+        return false;
     QString uploadId;
     if (files.entries.isEmpty()
         || !m_client.uploadStart(
@@ -121,8 +134,7 @@ bool UploadWorker::uploadFiles(const UploadJob::Item& item)
             }
         } else {
             setStatus(withName(AgentStrings::Uploading, files.documentName));
-            if (!m_transport.sendFile(
-                    uploadId, entry.localPath, entry.destination, [this](qint64 bytes) { reportProgress(bytes); })) {
+            if (!sendFile(uploadId, entry)) {
                 ok = false;
                 break;
             }
@@ -153,11 +165,13 @@ bool UploadWorker::sendBatch(const QString& uploadId, const QString& documentNam
         if (cancelled())
             return false;
         QFile file(entry.localPath);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > smallFileLimit)
-            return false;
-        const QByteArray bytes = file.readAll();
+        if (!file.open(QIODevice::ReadOnly))
+            return isAsListed(entry) && fileFailed(QStringLiteral("%1 cannot be read.").arg(entry.localPath));
+        // Exactly the listed size, read before the check: what was read is what was listed.
+        const QByteArray bytes = file.read(entry.size);
+        if (bytes.size() != entry.size || !isAsListed(entry))
+            return fileFailed(changedText(entry));
         names.append(entry.destination);
-        // The bytes read, not the size seen earlier: names, sizes and data always agree.
         sizes.append(qint32(bytes.size()));
         data.append(bytes);
     }
@@ -166,6 +180,46 @@ bool UploadWorker::sendBatch(const QString& uploadId, const QString& documentNam
         return false;
     reportProgress(batchSize);
     return true;
+}
+
+bool UploadWorker::sendFile(const QString& uploadId, const UploadFileList::Entry& entry)
+{
+    QFile file(entry.localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return isAsListed(entry) && fileFailed(QStringLiteral("%1 cannot be read.").arg(entry.localPath));
+    QByteArray buffer(UploadTransport::chunkSize, Qt::Uninitialized);
+    for (qint64 left = entry.size; left > 0;) {
+        const qint64 read = file.read(buffer.data(), std::min<qint64>(left, UploadTransport::chunkSize));
+        if (read <= 0)
+            return isAsListed(entry) && fileFailed(changedText(entry)); // shorter than listed, or unreadable
+        if (cancelled()
+            || !m_transport.sendChunk(
+                uploadId, entry.destination, entry.size - left, QByteArray::fromRawData(buffer.constData(), read)))
+            return false;
+        left -= read;
+        reportProgress(read);
+    }
+    // Chunks already sent of a file that changed meanwhile would mix two versions of it.
+    return isAsListed(entry);
+}
+
+bool UploadWorker::isAsListed(const UploadFileList::Entry& entry)
+{
+    const QFileInfo file(entry.localPath);
+    if (!file.exists() || !entry.modified.isValid())
+        return fileFailed(QStringLiteral("%1 is not there.").arg(entry.localPath));
+    // A device, pipe or socket has no end to send.
+    if (!file.isFile())
+        return fileFailed(QStringLiteral("%1 is not a file.").arg(entry.localPath));
+    if (file.size() != entry.size || file.lastModified() != entry.modified)
+        return fileFailed(changedText(entry));
+    return true;
+}
+
+bool UploadWorker::fileFailed(const QString& text)
+{
+    m_fileError = text;
+    return false;
 }
 
 void UploadWorker::finish(int successes, int failures)

@@ -33,6 +33,12 @@ private:
     bool uploadItem(UploadJob::Item& item);
     bool uploadFiles(const UploadJob::Item& item);
     bool sendBatch(const QString& uploadId, const QString& documentName);
+    // A large file in chunks, never more of it than was listed.
+    bool sendFile(const QString& uploadId, const UploadFileList::Entry& entry);
+    // True when the file is still as it was listed; otherwise the item's error says what happened.
+    bool isAsListed(const UploadFileList::Entry& entry);
+    // The item fails with this text rather than the service's.
+    bool fileFailed(const QString& text);
     void finish(int successes, int failures);
     void setStatus(const QString& text);
     void reportProgress(qint64 bytes);
@@ -45,4 +51,5 @@ private:
     qint64 m_threshold = firstBatchThreshold;
     QList<UploadFileList::Entry> m_batch;
     qint64 m_batchSize = 0;
+    QString m_fileError; // why the current item's files could not be sent
 };

@@ -4,6 +4,7 @@
 #include "agentbuscontract.h"
 #include "agentconnection.h"
 #include "agenttestenvironment.h"
+#include "folderrecord.h"
 #include "localserviceprocess.h"
 #include "networkconnectivity.h"
 #include "settingsstore.h"
@@ -13,15 +14,19 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -61,6 +66,39 @@ QString createInstance(const QDBusConnection& connection)
 QDBusMessage closeSignal()
 {
     return QDBusMessage::createSignal(u"/"_s, AgentBusContract::closeSignalInterface, AgentBusContract::closeSignal);
+}
+
+// The local service this test started: its one child process that runs the service's program.
+pid_t servicePid()
+{
+    const QString program = QFileInfo(LocalServiceProcess::programPath()).canonicalFilePath();
+    const QStringList tasks = QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        QFile children(u"/proc/self/task/%1/children"_s.arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            if (QFileInfo(u"/proc/%1/exe"_s.arg(QString::fromLatin1(child.trimmed()))).canonicalFilePath() == program)
+                return pid_t(child.trimmed().toInt());
+        }
+    }
+    return 0;
+}
+
+// Whether a connection to `port` on this machine is open (the kernel accepts it even while the
+// service is stopped).
+bool connectionOpenTo(int port)
+{
+    QFile table(u"/proc/net/tcp"_s);
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray remote = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields[2].endsWith(remote) && fields[3] == "01")
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -263,6 +301,105 @@ private Q_SLOTS:
         std::sort(stored.begin(), stored.end());
         std::sort(sent.begin(), sent.end());
         QCOMPARE(stored, sent);
+    }
+
+    // A slow service holds up only the calls that wait for it: while the service is stopped, another
+    // client's call is answered, and each waiting call then gets its own answer and error text.
+    void slowServiceHoldsUpNoOtherCaller()
+    {
+        AgentConnection owner;
+        QTRY_VERIFY_WITH_TIMEOUT(owner.isLoggedIn(), startTimeoutMs);
+        QString created;
+        QVERIFY(owner.createServiceFolder(u"<f n='Slow'/>"_s, created));
+        FolderRecord folder;
+        QVERIFY(folder.fromText(created));
+        QString members;
+        QVERIFY2(owner.getMembers(folder.uuid, members), qPrintable(owner.lastError()));
+        QVERIFY(!members.isEmpty());
+
+        const QStringList names { u"waits"_s, u"fails"_s };
+        QList<QDBusConnection> connections;
+        QStringList paths;
+        for (const QString& name : names) {
+            connections << QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            paths << createInstance(connections.last());
+            QVERIFY(!paths.last().isEmpty());
+        }
+        const auto disconnect = qScopeGuard([&names] {
+            for (const QString& name : names)
+                QDBusConnection::disconnectFromBus(name);
+        });
+        const QString other = createInstance(bus());
+        QVERIFY(!other.isEmpty());
+        const pid_t service = servicePid();
+        QVERIFY(service > 0);
+        QTRY_VERIFY(!connectionOpenTo(m_service.port()));
+        QCOMPARE(kill(service, SIGSTOP), 0);
+        auto resume = qScopeGuard([service] { kill(service, SIGCONT); });
+
+        QList<QDBusPendingCall> calls;
+        for (int i = 0; i < names.size(); ++i) {
+            QDBusMessage call = QDBusMessage::createMethodCall(agentName, paths[i], instanceInterface, u"GetMembers"_s);
+            call.setArguments({ i == 0 ? folder.uuid : u"no-such-folder"_s });
+            calls << connections[i].asyncCall(call, programTimeoutMs);
+        }
+        // The agent waits for the stopped service.
+        QTRY_VERIFY_WITH_TIMEOUT(connectionOpenTo(m_service.port()), startTimeoutMs);
+        const QDBusMessage ping = QDBusMessage::createMethodCall(agentName, other, instanceInterface, u"Ping"_s);
+        QCOMPARE(
+            AgentTestEnvironment::resultOf(bus().call(ping, QDBus::Block, startTimeoutMs)), AgentBusContract::Done);
+        QVERIFY(!calls[0].isFinished() && !calls[1].isFinished());
+
+        resume.dismiss();
+        kill(service, SIGCONT);
+        for (QDBusPendingCall& call : calls)
+            call.waitForFinished();
+        QCOMPARE(calls[0].reply().arguments(), QVariantList({ AgentBusContract::Done, members }));
+        QCOMPARE(AgentTestEnvironment::resultOf(calls[1].reply()), AgentBusContract::Failed);
+        const QDBusMessage waitsError = callOn(connections[0], paths[0], u"LastErrorMessage"_s);
+        const QDBusMessage failsError = callOn(connections[1], paths[1], u"LastErrorMessage"_s);
+        QCOMPARE(waitsError.arguments(), QVariantList({ AgentBusContract::Done, QString() }));
+        QCOMPARE(failsError.arguments().value(0), QVariant(AgentBusContract::Done));
+        QVERIFY(!failsError.arguments().value(1).toString().isEmpty());
+    }
+
+    // Every finished job lets go of its threads: after ten jobs the agent runs about as many threads
+    // as before them.
+    void finishedJobsLeaveNoThreads()
+    {
+        QTemporaryDir source;
+        QVERIFY(source.isValid());
+        QFile file(source.filePath(u"notes.txt"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("notes") == 5);
+        file.close();
+        // The finished jobs' windows stay open.
+        QVERIFY(SettingsStore::writeSettingNumber(SettingsStore::rootKey(), u"Upload_AutoClose"_s, 0));
+        const auto autoClose = qScopeGuard(
+            [] { SettingsStore::writeSettingNumber(SettingsStore::rootKey(), u"Upload_AutoClose"_s, 1); });
+        AgentConnection connection;
+        QTRY_VERIFY_WITH_TIMEOUT(connection.isLoggedIn(), startTimeoutMs);
+        const uint pid = bus().interface()->servicePid(agentName).value();
+        const auto threadCount
+            = [pid] { return QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+        const qsizetype before = threadCount();
+        QString page;
+        for (int job = 0; job < 10; ++job) {
+            QString created;
+            QVERIFY(connection.createServiceFolder(u"<f n='Jobs %1'/>"_s.arg(job), created));
+            FolderRecord record;
+            QVERIFY(record.fromText(created));
+            const QString folder = record.uuid;
+            qint32 upload = 0;
+            QVERIFY(connection.uploadStart(folder, upload));
+            QVERIFY(connection.uploadFile(upload, file.fileName(), QString(), u"<document n='notes.txt'/>"_s, false));
+            QVERIFY2(connection.uploadEnd(upload), qPrintable(connection.lastError()));
+            QVERIFY(connection.serviceFolderUrl(folder, page));
+            const QString token = QUrlQuery(QUrl(page)).queryItemValue(u"token"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(m_service.folderFiles(folder, token).size(), 1, 30000);
+        }
+        // Threads of a finished job may take a moment to end; a few spare ones are the libraries' own.
+        QTRY_VERIFY2_WITH_TIMEOUT(threadCount() <= before + 3,
+            qPrintable(u"%1 threads before, %2 after"_s.arg(before).arg(threadCount())), 20000);
     }
 
     // Last: it ends the agent.

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <QTest>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +58,14 @@ public:
         grabJobs.clear();
     }
 };
+
+// The most memory this process has held at once, in KB.
+long peakMemoryKb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 } // namespace
 
@@ -221,6 +230,25 @@ private Q_SLOTS:
         QCOMPARE(client.SetMembers(u"any"_s, membersText), AgentBusContract::Failed);
         QCOMPARE(m_clientsMade, clientsBefore);
         QCOMPARE(text(client, &PollingClient::LastErrorMessage), QString());
+    }
+
+    // A member list far longer than any folder's is refused unread, with the reason: reading it whole
+    // would cost many times its size.
+    void longMemberListIsRefusedUnread()
+    {
+        const QString member = u"<m e=\"someone@example.org\"/>"_s;
+        QString members = u"<Members>"_s;
+        while (members.size() < 4 * 1024 * 1024)
+            members += member;
+        members += u"</Members>"_s;
+        PollingClient client(*m_services, QString());
+        const int clientsBefore = m_clientsMade;
+        const long peakBefore = peakMemoryKb();
+        QCOMPARE(client.SetMembers(u"any"_s, members), AgentBusContract::Failed);
+        QCOMPARE(m_clientsMade, clientsBefore);
+        QVERIFY(text(client, &PollingClient::LastErrorMessage).contains(u"too long"_s));
+        QVERIFY2(peakMemoryKb() - peakBefore < 64 * 1024,
+            qPrintable(u"peak memory grew by %1 KB"_s.arg(peakMemoryKb() - peakBefore)));
     }
 
     void membersRoundTrip()

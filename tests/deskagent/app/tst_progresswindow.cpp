@@ -669,7 +669,9 @@ private Q_SLOTS:
         QCOMPARE(row(*window, 0)->data(0, Qt::UserRole).toInt(), int(ProgressWindow::Uploaded));
         QCOMPARE(row(*window, 1)->data(0, Qt::UserRole).toInt(), int(ProgressWindow::Uploaded));
         QVERIFY(!window->isModal());
-        QVERIFY(!job.waitEnded(0));
+        // The job's thread ends with its upload, not with the window that shows the outcome.
+        QTRY_VERIFY(job.waitEnded(0));
+        QCOMPARE(job.sentBytes(), qint64(3005));
 
         QTest::mouseClick(cancelButton(*window), Qt::LeftButton);
         QTRY_COMPARE(offered.count(), 1);
@@ -677,10 +679,8 @@ private Q_SLOTS:
         QCOMPARE(offer->windowTitle(), QStringLiteral("Create Slideshow"));
         QCOMPARE(control<QLabel>(*offer, SlideshowOfferDialog::Question)->text(),
             QStringLiteral("Create a slideshow from the images you just uploaded?"));
-        QVERIFY(!job.waitEnded(0));
         QTest::mouseClick(control<QPushButton>(*offer, SlideshowOfferDialog::CancelButton), Qt::LeftButton);
-        QTRY_VERIFY(job.waitEnded(0));
-        QCOMPARE(job.sentBytes(), qint64(3005));
+        QTRY_VERIFY(!offer->isVisible());
     }
 
     // A job thread never outlives the presenter by waiting for it: one not shown yet ends unshown,

@@ -15,7 +15,10 @@
 #include <QTest>
 
 #include <httplib.h>
+#include <sys/stat.h>
 #include <thread>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -38,6 +41,7 @@ class RecordingObserver : public UploadObserver {
 public:
     QList<bool> retryAnswers;
     std::function<void(int item, ItemState state)> onItem;
+    std::function<void(qint64 bytesSoFar)> onProgress;
 
     void statusChanged(const QString& text) override
     {
@@ -56,8 +60,12 @@ public:
     }
     void progressChanged(qint64 bytesSoFar, qint64) override
     {
-        QMutexLocker locker(&m_mutex);
-        progress.append(bytesSoFar);
+        {
+            QMutexLocker locker(&m_mutex);
+            progress.append(bytesSoFar);
+        }
+        if (onProgress)
+            onProgress(bytesSoFar);
     }
     bool askRetry() override
     {
@@ -319,6 +327,83 @@ private Q_SLOTS:
         QCOMPARE(observer.states.last(), qMakePair(2, UploadObserver::ItemState::Failed));
         const auto stored = storedFiles();
         QVERIFY(!stored.contains(QStringLiteral("c2.bin")));
+    }
+
+    // A file is sent as it was listed or not at all: one that is gone, or changes before or while it
+    // is sent, fails its own item with the reason (the next item still goes), and no more of it is
+    // read than was listed.
+    void filesChangedAfterListingFailTheirItem_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<QString>("change"); // "remove", "grow" or "rewrite"
+        QTest::addColumn<bool>("whileSending"); // after the first chunk, else before the item starts
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("small file gone") << qsizetype(500) << u"remove"_s << false << u"is not there"_s;
+        QTest::newRow("large file gone") << qsizetype(200000) << u"remove"_s << false << u"is not there"_s;
+        QTest::newRow("small file grew") << qsizetype(500) << u"grow"_s << false << u"changed"_s;
+        QTest::newRow("large file grew while sent") << qsizetype(200000) << u"grow"_s << true << u"changed"_s;
+        QTest::newRow("large file rewritten while sent") << qsizetype(200000) << u"rewrite"_s << true << u"changed"_s;
+        QTest::newRow("large file gone while sent") << qsizetype(200000) << u"remove"_s << true << u"is not there"_s;
+    }
+
+    void filesChangedAfterListingFailTheirItem()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(QString, change);
+        QFETCH(bool, whileSending);
+        QFETCH(QString, reason);
+        const QString prefix = QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-');
+        const QString path = write(prefix + u".bin"_s, noise(size, 40));
+        UploadJob job(m_folder, m_session);
+        job.addItem(path, QString(), document(prefix + u".bin"_s), false);
+        job.addItem(write(prefix + u"-next.txt"_s, "next"), QString(), document(prefix + u"-next.txt"_s), false);
+        const auto changeFile = [&] {
+            QFile file(path);
+            if (change == u"remove")
+                QVERIFY(file.remove());
+            else if (change == u"grow")
+                QVERIFY(file.open(QIODevice::Append) && file.write(noise(300000, 41)) == 300000);
+            else
+                QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(size - 1) && file.write("x") == 1);
+            file.close();
+            if (change == u"rewrite")
+                QVERIFY(file.open(QIODevice::ReadWrite)
+                    && file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        };
+        RecordingObserver observer;
+        bool changed = false;
+        if (whileSending)
+            observer.onProgress = [&](qint64) { std::exchange(changed, true) ? void() : changeFile(); };
+        else
+            observer.onItem = [&](int item, UploadObserver::ItemState state) {
+                if (item == 0 && state == UploadObserver::ItemState::Uploading)
+                    changeFile();
+            };
+        QVERIFY(!runJob(job, observer, fixedNames(prefix)));
+
+        QVERIFY(!job.items().at(0).uploaded);
+        QVERIFY2(job.items().at(0).errorText.contains(reason), qPrintable(job.items().at(0).errorText));
+        QVERIFY(job.items().at(0).errorText.contains(path));
+        QVERIFY(observer.states.contains(qMakePair(0, UploadObserver::ItemState::Failed)));
+        QVERIFY(job.items().at(1).uploaded);
+        QVERIFY(!observer.allUploaded);
+        QCOMPARE(observer.finalText, AgentStrings::text(AgentStrings::SomeFilesFailed).arg(1).arg(1));
+        QVERIFY(observer.progress.isEmpty() || observer.progress.last() <= size + 4);
+        QVERIFY(!storedFiles().contains(prefix + u"-1.bin"_s));
+    }
+
+    // A side file that is a pipe would be read for ever: the item fails instead.
+    void sideFileThatIsNoFileFailsTheItem()
+    {
+        const QString page = write(u"piped/page.txt"_s, "page");
+        const QString base = m_sources.filePath(u"piped/page"_s);
+        QVERIFY(mkfifo(QFile::encodeName(base + u".qz_thumb"_s).constData(), 0600) == 0);
+        UploadJob job(m_folder, m_session);
+        job.addItem(page, base, document(u"page.txt"_s), false);
+        RecordingObserver observer;
+        QVERIFY(!runJob(job, observer));
+        QVERIFY2(job.items().at(0).errorText.endsWith(u".qz_thumb is not a file."_s),
+            qPrintable(job.items().at(0).errorText));
     }
 
     void linksAreStoredWithoutFiles()
