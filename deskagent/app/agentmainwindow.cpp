@@ -433,7 +433,9 @@ void AgentMainWindow::onSessionUpdate(int reportFlag)
         return;
     }
     const SessionState::ErrorKind kind = m_session.errorKind();
-    signOut(false);
+    // A service that was never reached says nothing against the account: automatic sign-in stays on,
+    // as after a lost connection, and tries again on a later heartbeat.
+    signOut(kind == SessionState::ConnectionError);
     if (kind == SessionState::AccessDenied)
         openSignInDialog(AgentStrings::text(AgentStrings::WrongEmailOrPassword));
 }

@@ -26,8 +26,7 @@ int login(const QString& email)
                             << '\n';
         return 1;
     }
-    FolderList folders;
-    folders.fromText(client.foldersText());
+    const FolderList& folders = client.folders();
     out << "Signed in as " << email << " (session token received).\n";
     out << "Folders: " << folders.items.size() << '\n';
     for (const FolderRecord& folder : std::as_const(folders.items))

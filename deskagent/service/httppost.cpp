@@ -24,7 +24,9 @@ HttpPost::HttpPost()
 {
     m_handle = m_library ? m_library->easyInit() : nullptr;
     if (!m_library)
-        m_errorText = QStringLiteral("The HTTP library (libcurl) could not be loaded.");
+        m_errorText = CurlLibrary::loadError();
+    else if (!m_handle)
+        m_errorText = QStringLiteral("the web library could not make a connection handle");
 }
 
 HttpPost::~HttpPost()
@@ -35,6 +37,8 @@ HttpPost::~HttpPost()
     if (m_handle)
         m_library->easyCleanup(m_handle);
 }
+
+void HttpPost::setTimeLimit(qint64 milliseconds) { m_timeLimitMs = milliseconds; }
 
 void HttpPost::setUrl(const QString& url) { m_url = url.toUtf8(); }
 
@@ -78,6 +82,8 @@ bool HttpPost::perform(const QByteArray& body)
     m_library->easySetopt(m_handle, CURLOPT_CONNECTTIMEOUT, 30L);
     m_library->easySetopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     m_library->easySetopt(m_handle, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A peer that keeps sending a trickle passes the low-speed check: only a deadline ends it.
+    m_library->easySetopt(m_handle, CURLOPT_TIMEOUT_MS, long(m_timeLimitMs));
     m_library->easySetopt(m_handle, CURLOPT_ERRORBUFFER, errorBuffer);
     m_library->easySetopt(m_handle, CURLOPT_WRITEFUNCTION, &HttpPost::collect);
     m_library->easySetopt(m_handle, CURLOPT_WRITEDATA, &m_body);

@@ -16,8 +16,10 @@ public:
     HttpPost(const HttpPost&) = delete;
     HttpPost& operator=(const HttpPost&) = delete;
 
-    // False when libcurl could not be loaded or made no handle; errorText() may say why.
+    // False when libcurl could not be loaded or made no handle; errorText() then says why when it knows.
     bool isValid() const { return m_handle != nullptr; }
+    // The longest the whole exchange may take, connecting included; 0 sets no limit.
+    void setTimeLimit(qint64 milliseconds);
     void setUrl(const QString& url);
     // An empty host means no proxy at all, whatever the environment says.
     void setProxy(const QString& host, const QString& port);
@@ -46,6 +48,7 @@ private:
     QByteArray m_body;
     QByteArray m_headers;
     long m_status = 0;
+    qint64 m_timeLimitMs = 0;
     QString m_errorText;
     bool m_connectionFailed = false;
 };

@@ -4,7 +4,14 @@
 #include "httppost.h"
 #include "xmlshapecheck.h"
 
-#include <QDomDocument>
+#include "xmlrecordreader.h"
+
+#include <QBuffer>
+#include <QLoggingCategory>
+#include <QXmlStreamReader>
+
+// Quiet unless QT_LOGGING_RULES asks for it.
+Q_LOGGING_CATEGORY(lcService, "vistrel.service", QtInfoMsg)
 
 const QString ServiceCall::methodNamespace = QStringLiteral("urn:PavoNS");
 
@@ -14,6 +21,9 @@ const QString envelopeNamespace = QStringLiteral("http://schemas.xmlsoap.org/soa
 const QString encodingNamespace = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
 const QString schemaNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema");
 const QString instanceNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+
+// A fault text is shown to the user up to this length; the whole of it goes to the debug category.
+constexpr qsizetype shownFaultLength = 400;
 
 // Only blanks, carriage returns, line feeds and tabs are trimmed from a fault text.
 QString trimFaultText(const QString& text)
@@ -28,23 +38,34 @@ QString trimFaultText(const QString& text)
     return text.mid(first, last - first);
 }
 
-QDomElement firstChildElement(const QDomNode& parent)
+bool isNamed(const QXmlStreamReader& reader, const QString& namespaceUri, const QString& localName)
 {
-    return parent.isNull() ? QDomElement() : parent.firstChildElement();
+    return reader.namespaceUri() == namespaceUri && reader.name() == localName;
 }
 
-bool isNamed(const QDomElement& element, const QString& namespaceUri, const QString& localName)
+// Moves the reader to the first child element of the current one that has this local name.
+bool findChild(QXmlStreamReader& reader, const QString& localName)
 {
-    return element.namespaceURI() == namespaceUri && element.localName() == localName;
-}
-
-QDomElement childByLocalName(const QDomElement& parent, const QString& localName)
-{
-    for (auto child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.localName() == localName)
-            return child;
+    while (reader.readNextStartElement()) {
+        if (reader.name() == localName)
+            return true;
+        reader.skipCurrentElement();
     }
-    return {};
+    return false;
+}
+
+// The fault's text as the user sees it: trimmed and cut to a few hundred characters. Only a debug
+// run keeps the whole of a long text, and only to log it.
+QString readFaultText(QXmlStreamReader& reader)
+{
+    const bool logWhole = lcService().isDebugEnabled();
+    // Somewhat more than is shown is read, so that blanks in front can be trimmed before the cut.
+    QString text = trimFaultText(XmlRecordReader::elementText(reader, logWhole ? -1 : 4 * shownFaultLength));
+    if (text.size() <= shownFaultLength)
+        return text;
+    qCDebug(lcService).noquote() << "service fault:" << text;
+    text.truncate(shownFaultLength);
+    return text + QStringLiteral("…");
 }
 
 }
@@ -59,9 +80,13 @@ ServiceCall::~ServiceCall() = default;
 bool ServiceCall::connect(const ConnectionSettings& settings)
 {
     m_http = std::make_unique<HttpPost>();
-    if (!m_http->isValid())
-        return false;
+    if (!m_http->isValid()) {
+        m_connectionFailed = true;
+        return fail(
+            AgentStrings::text(AgentStrings::ConnectFailed) + QStringLiteral(" (") + m_http->errorText() + u')');
+    }
     m_http->setUrl(settings.endPointUrl);
+    m_http->setTimeLimit(settings.timeLimitMs);
     m_http->setProxy(settings.proxyServer, settings.proxyPort);
     return true;
 }
@@ -122,29 +147,39 @@ bool ServiceCall::send(const QString& trailingXml)
         return fail(QStringLiteral("The request message could not be written."));
 
     if (!m_http->perform(m_message)) {
-        return fail(m_http->connectionFailed() ? AgentStrings::text(AgentStrings::ConnectFailed) : m_http->errorText());
+        m_connectionFailed = m_http->connectionFailed();
+        return fail(m_connectionFailed ? AgentStrings::text(AgentStrings::ConnectFailed) : m_http->errorText());
     }
-    return readAnswer(m_http->responseBody(), m_http->status());
+    const bool read = readAnswer(m_http->responseBody(), m_http->status());
+    m_http.reset(); // the answer's bytes are not needed any more
+    return read;
 }
 
+// Read as a stream: a long answer never becomes a DOM, and only the result's text is kept.
 bool ServiceCall::readAnswer(const QByteArray& answer, long status)
 {
-    QDomDocument document;
     const QString notSoap = QStringLiteral("The Vistrel web service sent an answer that is not a SOAP message "
                                            "(HTTP status %1).")
                                 .arg(status);
-    if (!XmlShapeCheck::refusal(answer).isEmpty() || !document.setContent(answer, true))
+    // The check refuses broken and deeply nested texts before anything is kept of them.
+    if (!XmlShapeCheck::refusal(answer).isEmpty())
         return fail(notSoap);
-    const QDomElement envelope = document.documentElement();
-    const QDomElement body = childByLocalName(envelope, QStringLiteral("Body"));
-    if (!isNamed(envelope, envelopeNamespace, QStringLiteral("Envelope"))
-        || !isNamed(body, envelopeNamespace, QStringLiteral("Body")))
+    // Through a device, the reader decodes a block at a time instead of the whole answer at once.
+    QBuffer buffer;
+    buffer.setData(answer);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&buffer);
+    if (!reader.readNextStartElement() || !isNamed(reader, envelopeNamespace, QStringLiteral("Envelope"))
+        || !findChild(reader, QStringLiteral("Body")) || reader.namespaceUri() != envelopeNamespace)
         return fail(notSoap);
 
-    const QDomElement response = body.firstChildElement();
-    if (isNamed(response, envelopeNamespace, QStringLiteral("Fault")))
-        return fail(trimFaultText(childByLocalName(response, QStringLiteral("faultstring")).text()));
-    m_resultText = firstChildElement(response).text();
+    m_resultText.clear();
+    if (!reader.readNextStartElement())
+        return true; // an empty body: no result
+    if (isNamed(reader, envelopeNamespace, QStringLiteral("Fault")))
+        return fail(findChild(reader, QStringLiteral("faultstring")) ? readFaultText(reader) : QString());
+    if (reader.readNextStartElement())
+        m_resultText = XmlRecordReader::elementText(reader);
     return true;
 }
 

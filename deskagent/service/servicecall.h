@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QList>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamWriter>
@@ -12,8 +13,12 @@
 
 class HttpPost;
 
+Q_DECLARE_LOGGING_CATEGORY(lcService)
+
 // One SOAP 1.1 RPC exchange with the service's web service. Made fresh for every operation and
 // discarded after it: connect, begin, add the parameters in order, send, then read the result.
+// A failed connect or send leaves the reason in errorText() (a fault's text cut to a few hundred
+// characters; the whole of it only on the "vistrel.service" debug category).
 class ServiceCall {
 public:
     ServiceCall();
@@ -31,6 +36,8 @@ public:
 
     QString resultText() const { return m_resultText; }
     QString errorText() const { return m_errorText; }
+    // The service could not be reached at all: no web library, or no connection to the peer.
+    bool connectionFailed() const { return m_connectionFailed; }
     // The message as sent (or being built).
     const QByteArray& requestMessage() const { return m_message; }
 
@@ -49,4 +56,5 @@ private:
     QXmlStreamWriter m_writer;
     QString m_resultText;
     QString m_errorText;
+    bool m_connectionFailed = false;
 };

@@ -1,15 +1,45 @@
 #include "serviceclient.h"
 
 #include "agentstrings.h"
-#include "folderrecord.h"
 #include "memberlist.h"
 #include "servicecall.h"
 #include "uploadcompression.h"
 #include "xmldoc.h"
+#include "xmlrecordreader.h"
+#include "xmlshapecheck.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <optional>
 
 namespace {
 
 const QString extraInfoName = QStringLiteral("ExtraInfo");
+
+// The text of each child element of the reader's current one, the first of each name.
+QHash<QString, QString> childTexts(QXmlStreamReader& reader)
+{
+    QHash<QString, QString> texts;
+    while (reader.readNextStartElement()) {
+        const QString name = reader.name().toString();
+        const QString text = XmlRecordReader::elementText(reader);
+        if (!texts.contains(name))
+            texts.insert(name, text);
+    }
+    return texts;
+}
+
+// The profile lists as their own text; lists too long for a record are left out of the session.
+std::optional<QString> readProfileText(QXmlStreamReader& reader)
+{
+    std::optional<QString> text = XmlRecordReader::elementXml(reader, XmlRecordReader::maxRecordLength);
+    if (!text)
+        qCDebug(lcService) << "skipped profile lists longer than" << XmlRecordReader::maxRecordLength << "characters";
+    return text;
+}
 
 }
 
@@ -29,9 +59,13 @@ bool ServiceClient::perform(const QString& operation, bool declareEncoding, Erro
 {
     if (errors == Errors::Clear)
         m_lastError.clear();
+    m_connectionFailed = false;
     ServiceCall call;
-    if (!call.connect(m_settings) || !call.begin(operation, declareEncoding))
+    if (!call.connect(m_settings) || !call.begin(operation, declareEncoding)) {
+        m_lastError = call.errorText();
+        m_connectionFailed = call.connectionFailed();
         return false;
+    }
     for (const Parameter& parameter : parameters) {
         switch (parameter.kind) {
         case Parameter::Text:
@@ -48,6 +82,7 @@ bool ServiceClient::perform(const QString& operation, bool declareEncoding, Erro
     call.addText(extraInfoName, QString());
     if (!call.send(trailingXml)) {
         m_lastError = call.errorText();
+        m_connectionFailed = call.connectionFailed();
         return false;
     }
     if (result)
@@ -66,35 +101,66 @@ bool ServiceClient::login(
                    text(QStringLiteral("FoldersChangeTime"), foldersChangeTime),
                    text(QStringLiteral("LastMessagesTime"), lastMessagesTime) },
                QString(), &answer)
-        && readSignInAnswer(answer);
+        && readSignInAnswer(std::move(answer));
 }
 
-bool ServiceClient::readSignInAnswer(const QString& answer)
+bool ServiceClient::readSignInAnswer(QString answer)
 {
-    XmlDoc doc;
-    const QDomElement login = doc.loadDocument(answer) ? doc.selectNode(QStringLiteral("Login")) : QDomElement();
-    if (login.isNull())
+    // Read as UTF-8 through a device, a block at a time: the answer's text itself is let go at once.
+    QBuffer buffer;
+    buffer.setData(std::exchange(answer, QString()).toUtf8());
+    // Checked whole first (broken, nested too deep, declarations), then read in one pass.
+    if (buffer.data().isEmpty() || !XmlShapeCheck::refusal(buffer.data()).isEmpty()
+        || !buffer.open(QIODevice::ReadOnly))
         return false;
-    const QString token = doc.childText(QStringLiteral("Token"), login);
-    if (token.isEmpty())
+    QXmlStreamReader reader(&buffer);
+    if (!reader.readNextStartElement() || reader.name() != u"Login")
+        return false;
+    QHash<QString, QString> texts;
+    QHash<QString, QHash<QString, QString>> groups;
+    FolderList folders;
+    std::optional<QString> profileText;
+    // As a DOM's path would, the first element of each name counts.
+    QSet<QString> seen;
+    while (reader.readNextStartElement()) {
+        const QString name = reader.name().toString();
+        if (seen.contains(name)) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        seen.insert(name);
+        if (name == u"Folders")
+            folders.readFrom(reader);
+        else if (name == u"kin")
+            profileText = readProfileText(reader);
+        else if (name == u"Message" || name == u"ClientVersion" || name == u"Tags")
+            groups.insert(name, childTexts(reader));
+        else if (name == u"Token" || name == u"LastMessagesTime" || name == u"FoldersChangeTime")
+            texts.insert(name, XmlRecordReader::elementText(reader));
+        else
+            reader.skipCurrentElement(); // nothing is kept of what the client does not know
+    }
+    const QString token = texts.value(QStringLiteral("Token"));
+    if (reader.hasError() || token.isEmpty())
         return false;
     m_token = token;
-    m_messageText = doc.childText(QStringLiteral("Message/t"), login);
-    m_messageAddress = doc.childText(QStringLiteral("Message/u"), login);
-    m_lastMessagesTime = doc.childText(QStringLiteral("LastMessagesTime"), login);
-    const QString foldersChangeTime = doc.childText(QStringLiteral("FoldersChangeTime"), login);
+    m_messageText = groups[QStringLiteral("Message")].value(QStringLiteral("t"));
+    m_messageAddress = groups[QStringLiteral("Message")].value(QStringLiteral("u"));
+    m_lastMessagesTime = texts.value(QStringLiteral("LastMessagesTime"));
+    const QString foldersChangeTime = texts.value(QStringLiteral("FoldersChangeTime"));
     m_foldersChanged = !foldersChangeTime.isEmpty();
     if (m_foldersChanged) {
         m_foldersChangeTime = foldersChangeTime;
-        m_foldersText = doc.childXml(QStringLiteral("Folders"), login);
+        m_folders = std::move(folders);
     }
-    m_versionNotice = { doc.childText(QStringLiteral("ClientVersion/v"), login), {}, {} };
+    const QHash<QString, QString>& version = groups[QStringLiteral("ClientVersion")];
+    m_versionNotice = { version.value(QStringLiteral("v")), {}, {} };
     if (!m_versionNotice.version.isEmpty()) {
-        m_versionNotice.message = doc.childText(QStringLiteral("ClientVersion/m"), login);
-        m_versionNotice.downloadAddress = doc.childText(QStringLiteral("ClientVersion/u"), login);
+        m_versionNotice.message = version.value(QStringLiteral("m"));
+        m_versionNotice.downloadAddress = version.value(QStringLiteral("u"));
     }
-    m_popularTags = doc.childText(QStringLiteral("Tags/t"), login);
-    m_profileText = doc.childXml(QStringLiteral("kin"), login);
+    m_popularTags = groups[QStringLiteral("Tags")].value(QStringLiteral("t"));
+    m_profileText = profileText.value_or(QString());
     return true;
 }
 

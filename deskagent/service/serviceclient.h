@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectionsettings.h"
+#include "folderlist.h"
 
 #include <QByteArray>
 #include <QList>
@@ -8,7 +9,6 @@
 #include <QStringList>
 #include <functional>
 
-struct FolderRecord;
 struct MemberList;
 
 // The service's offer of another client version, from the last sign-in answer.
@@ -20,6 +20,8 @@ struct VersionNotice {
 
 // Performs the service's named operations for one task on one thread, then is thrown away.
 // Every operation but Login sends the session's token as it is at the moment the call is composed.
+// The sign-in answer is read as a stream: a folder record that is too long or broken is skipped, the
+// others are kept.
 class ServiceClient {
 public:
     using TokenSource = std::function<QString()>;
@@ -46,12 +48,15 @@ public:
     bool foldersChanged() const { return m_foldersChanged; }
     QString foldersChangeTime() const { return m_foldersChangeTime; }
     QString lastMessagesTime() const { return m_lastMessagesTime; }
-    QString foldersText() const { return m_foldersText; }
+    // The folders of the last sign-in answer; empty unless foldersChanged().
+    const FolderList& folders() const { return m_folders; }
     QString profileText() const { return m_profileText; }
     VersionNotice versionNotice() const { return m_versionNotice; }
     bool hasNewerVersion() const;
     QString popularTags() const { return m_popularTags; }
     QString lastError() const { return m_lastError; }
+    // The last failed operation never reached the service (no web library, no connection).
+    bool connectionFailed() const { return m_connectionFailed; }
 
 private:
     struct Parameter {
@@ -74,7 +79,7 @@ private:
 
     bool perform(const QString& operation, bool declareEncoding, Errors errors, const QList<Parameter>& parameters,
         const QString& trailingXml = QString(), QString* result = nullptr);
-    bool readSignInAnswer(const QString& answer);
+    bool readSignInAnswer(QString answer);
 
     ConnectionSettings m_settings;
     TokenSource m_currentToken;
@@ -84,9 +89,10 @@ private:
     bool m_foldersChanged = false;
     QString m_foldersChangeTime;
     QString m_lastMessagesTime;
-    QString m_foldersText;
+    FolderList m_folders;
     QString m_profileText;
     VersionNotice m_versionNotice;
     QString m_popularTags;
     QString m_lastError;
+    bool m_connectionFailed = false;
 };

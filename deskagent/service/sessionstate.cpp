@@ -20,6 +20,8 @@ SessionState::ErrorKind SessionState::errorKind() const
     QMutexLocker locker(&m_lock);
     if (m_errorMessage.isEmpty())
         return NoError;
+    if (m_connectionFailed)
+        return ConnectionError;
     return m_errorMessage.compare(u"access denied", Qt::CaseInsensitive) == 0 ? AccessDenied : OtherError;
 }
 
@@ -105,6 +107,7 @@ void SessionState::signOutClear()
     m_foldersChangeTime.clear();
     m_lastMessagesTime.clear();
     m_errorMessage.clear();
+    m_connectionFailed = false;
     m_messageAddress.clear();
     m_messageText.clear();
     m_folders.items.clear();
@@ -114,9 +117,6 @@ void SessionState::signOutClear()
 void SessionState::applyRefresh(const ServiceClient& client)
 {
     // Parsed before taking the lock: no more work under it than copying.
-    FolderList folders;
-    if (client.foldersChanged())
-        folders.fromText(client.foldersText());
     XmlDoc profileDoc;
     const bool profilesLoaded = profileDoc.loadDocument(client.profileText());
 
@@ -124,6 +124,7 @@ void SessionState::applyRefresh(const ServiceClient& client)
     if (!client.token().isEmpty())
         m_token = client.token();
     m_errorMessage = client.lastError();
+    m_connectionFailed = client.connectionFailed();
     if (m_errorMessage.contains(u"unspecified error") || m_errorMessage.contains(u"0x800A151E"))
         m_errorMessage = AgentStrings::text(AgentStrings::ConnectFailed);
     m_newMessage = false;
@@ -136,7 +137,7 @@ void SessionState::applyRefresh(const ServiceClient& client)
     m_lastMessagesTime = client.lastMessagesTime();
     if (client.foldersChanged()) {
         m_foldersChangeTime = client.foldersChangeTime();
-        m_folders = folders;
+        m_folders = client.folders();
     }
     if (client.hasNewerVersion())
         m_versionNotice = client.versionNotice();

@@ -14,7 +14,9 @@
 // for a single operation and never across a network call or a message; texts go out as copies.
 class SessionState {
 public:
-    enum ErrorKind { NoError = 0, AccessDenied = 1, OtherError = 2 };
+    // ConnectionError: the service was never reached (no web library, no connection), which says
+    // nothing about the account.
+    enum ErrorKind { NoError = 0, AccessDenied = 1, OtherError = 2, ConnectionError = 3 };
 
     bool isSignedIn() const;
     QString token() const;
@@ -64,6 +66,7 @@ private:
     QString m_foldersChangeTime;
     QString m_lastMessagesTime;
     QString m_errorMessage;
+    bool m_connectionFailed = false;
     QString m_messageAddress;
     QString m_messageText;
     bool m_newMessage = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xmlrecord.h"
+#include "xmlrecordreader.h"
 
 #include <QList>
 
@@ -13,6 +14,28 @@ template <typename List, typename Record> struct XmlRecordList : XmlRecord<List>
         const auto list = doc.addElement(parent, List::elementName());
         writeItems(doc, list);
         return list;
+    }
+
+    // Read one record at a time: a record that is too long or broken is skipped, the rest are kept.
+    // A text that is broken as a whole leaves the items as they were.
+    bool fromText(const QString& text)
+    {
+        QList<Record> read;
+        if (text.size() > XmlDoc::maxTextLength
+            || !XmlRecordReader::readList(text, List::elementName(), Record::elementName(), collector(read)))
+            return false;
+        items = std::move(read);
+        return true;
+    }
+
+    // The records below the reader's current element, which is the list's.
+    bool readFrom(QXmlStreamReader& reader)
+    {
+        QList<Record> read;
+        if (!XmlRecordReader::readRecords(reader, Record::elementName(), collector(read)))
+            return false;
+        items = std::move(read);
+        return true;
     }
 
     bool readFrom(const XmlDoc& doc, const QDomElement& element = QDomElement())
@@ -42,6 +65,15 @@ template <typename List, typename Record> struct XmlRecordList : XmlRecord<List>
     bool operator==(const XmlRecordList&) const = default;
 
 private:
+    static XmlRecordReader::RecordHandler collector(QList<Record>& read)
+    {
+        return [&read](const XmlDoc& doc) {
+            Record record;
+            if (record.readFrom(doc))
+                read.append(std::move(record));
+        };
+    }
+
     void writeItems(XmlDoc& doc, XmlDoc::Element list) const
     {
         for (const Record& record : items)

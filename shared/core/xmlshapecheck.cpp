@@ -1,10 +1,15 @@
 #include "xmlshapecheck.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 
 QString XmlShapeCheck::refusal(const QByteArray& utf8, int maxDepth)
 {
-    QXmlStreamReader reader(utf8);
+    // Read through a device, the reader decodes a block at a time instead of the whole text at once.
+    QBuffer buffer;
+    buffer.setData(utf8);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&buffer);
     return refusal(reader, maxDepth);
 }
 

@@ -1,5 +1,6 @@
 #include "agentstrings.h"
 #include "cannedpeer.h"
+#include "drippingpeer.h"
 #include "localserviceprocess.h"
 #include "servicecall.h"
 
@@ -197,6 +198,9 @@ private Q_SLOTS:
             << QByteArray("<S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Header/><S:Body>"
                           "<R><Result>7</Result></R></S:Body></S:Envelope>")
             << 200 << true << QStringLiteral("7") << QString();
+        QTest::newRow("long fault cut for the user")
+            << CannedPeer::envelope("<S:Fault><faultstring>\n " + QByteArray(2000000, 'x') + "</faultstring></S:Fault>")
+            << 500 << false << QString() << QString(400, u'x') + QStringLiteral("…");
         QTest::newRow("not xml") << QByteArray("<html>oops") << 502 << false << QString()
                                  << QStringLiteral("The Vistrel web service sent an answer that is not a SOAP "
                                                    "message (HTTP status 502).");
@@ -224,6 +228,22 @@ private Q_SLOTS:
         QCOMPARE(call.send(), ok);
         QCOMPARE(call.resultText(), result);
         QCOMPARE(call.errorText(), error);
+    }
+
+    // A peer that sends its answer a trickle at a time passes the low-speed check; the call's deadline
+    // ends it long before the last byte (about five seconds away) arrives.
+    void tricklingAnswerEndsAtTheDeadline()
+    {
+        const QByteArray answer = CannedPeer::resultEnvelope(QStringLiteral("7"));
+        DrippingPeer peer(answer, 2, int(2 * 5000 / answer.size()));
+        ConnectionSettings settings { peer.endPointUrl(), {}, {} };
+        settings.timeLimitMs = 300;
+        ServiceCall call;
+        QVERIFY(call.connect(settings));
+        QVERIFY(call.begin(QStringLiteral("UploadEnd"), true));
+        QVERIFY(!call.send());
+        QVERIFY2(call.errorText().contains(QStringLiteral("timed out")), qPrintable(call.errorText()));
+        QVERIFY(!call.connectionFailed());
     }
 
     void injectedFaultReachesCaller()

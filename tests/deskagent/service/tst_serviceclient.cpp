@@ -1,3 +1,4 @@
+#include "agentstrings.h"
 #include "cannedpeer.h"
 #include "folderlist.h"
 #include "localserviceprocess.h"
@@ -5,6 +6,7 @@
 #include "profilelists.h"
 #include "serviceclient.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
@@ -115,8 +117,7 @@ private Q_SLOTS:
         ServiceClient first = client();
         QVERIFY(first.login(ann, password, QString(), QString()));
         QCOMPARE(first.foldersChangeTime(), create.foldersChangeTime());
-        FolderList folders;
-        QVERIFY(folders.fromText(first.foldersText()));
+        const FolderList& folders = first.folders();
         QCOMPARE(folders.items.size(), 1);
         QCOMPARE(folders.items.first().name, folder.name);
         QCOMPARE(folders.items.first().info.tags, QStringLiteral("beach"));
@@ -125,7 +126,7 @@ private Q_SLOTS:
         ServiceClient again = client();
         QVERIFY(again.login(ann, password, first.foldersChangeTime(), first.lastMessagesTime()));
         QVERIFY(!again.foldersChanged());
-        QVERIFY(again.foldersText().isEmpty());
+        QVERIFY(again.folders().items.isEmpty());
         QVERIFY2(again.messageText().isEmpty(), "a notice already seen is not sent again");
         m_token = again.token();
     }
@@ -247,6 +248,45 @@ private Q_SLOTS:
         QVERIFY(!signIn.login(ann, password, QString(), QString()));
         QVERIFY(signIn.lastError().isEmpty());
         QVERIFY(signIn.token().isEmpty());
+    }
+
+    // One folder record far too long for a record, or nested too deep to read, costs only itself.
+    void unreadableFoldersAreSkipped()
+    {
+        const QString answer = QStringLiteral("<Login><Token>T</Token><FoldersChangeTime>5</FoldersChangeTime><Folders>"
+                                              "<f n=\"A\" u=\"U-A\" my=\"1\"><info/></f><f n=\"huge\" Desc=\"")
+            + QString(20 * 1024 * 1024, u'd') + QStringLiteral("\" u=\"U-H\"/><f n=\"deep\" u=\"U-D\">")
+            + QStringLiteral("<x>").repeated(100) + QStringLiteral("</x>").repeated(100)
+            + QStringLiteral("</f><f n=\"B\" u=\"U-B\"/></Folders><Tags><t>sea</t></Tags></Login>");
+        CannedPeer peer(CannedPeer::resultEnvelope(answer));
+        ServiceClient signIn({ peer.endPointUrl(), {}, {} }, [] { return QString(); });
+        QVERIFY(signIn.login(ann, password, QString(), QString()));
+        QCOMPARE(signIn.token(), QStringLiteral("T"));
+        QStringList names;
+        for (const FolderRecord& folder : signIn.folders().items)
+            names << folder.name;
+        QCOMPARE(names, QStringList({ QStringLiteral("A"), QStringLiteral("B") }));
+        QCOMPARE(signIn.popularTags(), QStringLiteral("sea"));
+    }
+
+    // Without the web library nothing can be sent: the sign-in fails with the connection text and
+    // names what is missing.
+    void missingWebLibraryIsNamed()
+    {
+        const QString missing = QStringLiteral("/nonexistent/libcurl.so.4");
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VISTREL_CURL_LIBRARY"), missing);
+        cli.setProcessEnvironment(environment);
+        cli.start(
+            qEnvironmentVariable("VISTREL_BIN_DIR") + QStringLiteral("/vistrel-cli"), { QStringLiteral("login"), ann });
+        cli.write(password.toUtf8() + '\n');
+        cli.closeWriteChannel();
+        QVERIFY(cli.waitForFinished());
+        QCOMPARE(cli.exitCode(), 1);
+        const QString error = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(error.contains(AgentStrings::text(AgentStrings::ConnectFailed)), qPrintable(error));
+        QVERIFY2(error.contains(missing), qPrintable(error));
     }
 
     void wrongPasswordIsAccessDenied()

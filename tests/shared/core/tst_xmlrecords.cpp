@@ -2,6 +2,7 @@
 #include "folderlist.h"
 #include "memberlist.h"
 #include "profilelists.h"
+#include "xmlrecordreader.h"
 
 #include <QTest>
 
@@ -169,11 +170,27 @@ private Q_SLOTS:
         QCOMPARE(kin.popularEntries.first().name, QStringLiteral("kept"));
     }
 
+    // A list is read one record at a time: a record too long for a record, or nested too deep to read,
+    // is skipped and the others are kept.
+    void unreadableRecordsAreSkipped()
+    {
+        const QString list = QStringLiteral("<Members><m e=\"a@example.org\" o=\"1\"/><m e=\"")
+            + QString(XmlRecordReader::maxRecordLength, u'x') + QStringLiteral("\"/><m e=\"deep\">")
+            + QStringLiteral("<x>").repeated(XmlDoc::maxDepth) + QStringLiteral("</x>").repeated(XmlDoc::maxDepth)
+            + QStringLiteral("</m><other/><m e=\"b@example.org\"/></Members>");
+        MemberList members;
+        QVERIFY(members.fromText(list));
+        QCOMPARE(members.items.size(), 2);
+        QCOMPARE(members.items.at(0), member(QStringLiteral("a@example.org"), true));
+        QCOMPARE(members.items.at(1), member(QStringLiteral("b@example.org"), false));
+    }
+
     void refusedTexts_data()
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << QString();
         QTest::newRow("ill-formed") << QStringLiteral("<Members><m e=\"a\"></Members>");
+        QTest::newRow("ill-formed after the list") << QStringLiteral("<Members><m e=\"a\"/></Members><x>");
         QTest::newRow("other element") << QStringLiteral("<f n=\"x\"/>");
         QTest::newRow("entity expansion")
             << QStringLiteral("<!DOCTYPE Members [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">"
