@@ -1,5 +1,6 @@
 #include "uploadtransport.h"
 
+#include "connectionsettings.h"
 #include "httppost.h"
 #include "serviceclient.h"
 #include "uploadcompression.h"
@@ -41,6 +42,8 @@ bool UploadTransport::postChunk(
         return false;
     post.setUrl(m_target.uploadBaseUrl + uploadId);
     post.setProxy(m_target.proxyHost, m_target.proxyPort);
+    // A chunk has the same overall deadline as a service call: a dripping server cannot hold it.
+    post.setTimeLimit(ConnectionSettings::defaultTimeLimitMs);
     post.addHeader("QZ-Token: " + token);
     post.addHeader("QZ-Destination: " + destinationBytes);
     post.addHeader("QZ-Offset: " + QByteArray::number(offset));
