@@ -46,8 +46,11 @@ public:
 
     static const QString methodNamespace;
 
-private:
+    // Reads an answer as send() does (the fuzz target feeds it directly); `status` only goes into the
+    // error text.
     bool readAnswer(const QByteArray& answer, long status);
+
+private:
     bool fail(const QString& text);
 
     std::unique_ptr<HttpPost> m_http;

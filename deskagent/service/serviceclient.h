@@ -58,6 +58,9 @@ public:
     // The last failed operation never reached the service (no web library, no connection).
     bool connectionFailed() const { return m_connectionFailed; }
 
+    // Takes the result text of a sign-in answer as login() does (the fuzz target feeds it directly).
+    bool readSignInAnswer(QString answer);
+
 private:
     struct Parameter {
         enum Kind { Text, Reference, Binary };
@@ -79,7 +82,6 @@ private:
 
     bool perform(const QString& operation, bool declareEncoding, Errors errors, const QList<Parameter>& parameters,
         const QString& trailingXml = QString(), QString* result = nullptr);
-    bool readSignInAnswer(QString answer);
 
     ConnectionSettings m_settings;
     TokenSource m_currentToken;
