@@ -2,8 +2,11 @@
 # Tries the suite without an account elsewhere, in a throw-away session (nothing of the real user's
 # settings, keyring or bus is touched): starts the embedded local service with a demo account,
 # registers the agent so that the session bus starts it on first use, stores the demo credentials,
-# and uploads a sample folder through the agent's bus interface. The agent's progress window shows
-# on this display, or on a private virtual one when there is none. Prints the new folder's page.
+# uploads a sample folder through the agent's bus interface, and hands the same folder to the upload
+# window through shellverb, as a file manager's "Upload to my Vistrel account" does. The programs run
+# from a private install prefix (build/demo-prefix), as they would once installed. The agent's
+# progress window shows on this display, or on a private virtual one when there is none. Prints the
+# new folder's page.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +14,7 @@ if [ -z "${VISTREL_TEST_ENV_ROOT:-}" ]; then
     bash scripts/install-deps.sh
     cmake -S . -B build -G Ninja >/dev/null
     cmake --build build
+    cmake --install build --prefix "$PWD/build/demo-prefix" >/dev/null
     if [ -n "${DISPLAY:-}" ]; then
         export VISTREL_TEST_PARTS="dbus keyring" VISTREL_KEEP_DISPLAY=1
     fi
@@ -18,7 +22,7 @@ if [ -z "${VISTREL_TEST_ENV_ROOT:-}" ]; then
 fi
 
 # Inside the throw-away session.
-bin="$PWD/build/bin"
+bin="$PWD/build/demo-prefix/bin"
 demo="$VISTREL_TEST_ENV_ROOT/demo"
 mkdir -p "$demo"
 service_pid=""
@@ -70,6 +74,8 @@ head -c 8388608 /dev/urandom >"$sample/camera raw.bin"
 echo "Uploading \"$sample\" through the agent..."
 page=$(/usr/bin/python3 scripts/upload-folder.py --name "Demo trip" --wait 120 "$sample")
 echo "Uploaded. The folder's page: $page"
+echo "Handing \"$sample\" to the upload window through shellverb..."
+"$bin/shellverb" "$sample" || echo "shellverb could not hand the folder to the agent" >&2
 if [ -t 0 ]; then
     read -r -p "Press Enter to end the demo (the agent and the local service stop)... " _
 fi

@@ -22,6 +22,8 @@ packages=(
     libreoffice-writer-nogui
     # test environment
     dbus xdg-user-dirs xdg-utils curl gnome-keyring xvfb qt6-qpa-plugins
+    # the Debian package: cpack's dependency scan and its check
+    file lintian
     # benchmarks
     flameshot
 )

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the Debian package with cpack and checks it: its control fields (dependencies worked out by
+# dpkg-shlibdeps), its contents, and lintian (errors fail; warnings are printed). With
+# VISTREL_PACKAGE_INSTALL_TEST=1, as root in a throw-away container, it also installs the package
+# with apt-get, starts the installed deskagent, removes the package and looks for stray files; it
+# says so when it skips that part.
+# Usage: debpackage.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+(cd "$out" && cpack --config "$build/CPackConfig.cmake" -G DEB >"$out/cpack.log" 2>&1) ||
+    { cat "$out/cpack.log"; exit 1; }
+deb=$(ls "$out"/vistrel-desktop_*.deb)
+echo "built $(basename "$deb")"
+
+control=$(dpkg-deb --info "$deb")
+depends=$(sed -n 's/^ Depends: //p' <<<"$control")
+for library in libqt6widgets6 libqt6dbus6 libcurl4 libsecret-1-0 libsodium23 libjpeg62-turbo libc6 qt6-qpa-plugins; do
+    [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+[[ "$depends" != *"vistrel"* ]] || fail "Depends names the package's own libraries: $depends"
+
+contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+for path in ./usr/bin/deskagent ./usr/bin/shellverb ./usr/lib/libitemsheet.so ./usr/etc/vistrel/classes.conf \
+    ./usr/share/dbus-1/services/deskagent.PollingClient.service ./usr/share/applications/vistrel-deskagent.desktop \
+    ./usr/share/icons/hicolor/64x64/apps/vistrel.png ./usr/share/kio/servicemenus/vistrel-upload.desktop \
+    ./usr/share/nemo/actions/vistrel-upload.nemo_action ./usr/share/nautilus-python/extensions/vistrel_upload.py; do
+    grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+done
+if grep -vE '^\./usr(/|$)' <<<"$contents"; then fail "the package installs outside /usr"; fi
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/dbus-1/services/deskagent.PollingClient.service |
+    grep -qF 'Exec="/usr/bin/deskagent"' || fail "the bus activation file does not start /usr/bin/deskagent"
+
+if command -v lintian >/dev/null; then
+    lintian --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 || true
+    cat "$out/lintian.log"
+    if grep -q '^E: ' "$out/lintian.log"; then fail "lintian reports errors"; fi
+else
+    echo "lintian is not installed: the package was not checked by it"
+fi
+
+in_container() { [ -e /.dockerenv ] || [ -e /run/.containerenv ] || grep -qaE 'container=' /proc/1/environ 2>/dev/null; }
+if [ "${VISTREL_PACKAGE_INSTALL_TEST:-}" != 1 ]; then
+    echo "SKIPPED the package install test: set VISTREL_PACKAGE_INSTALL_TEST=1 in a throw-away container to run it"
+elif [ "$(id -u)" -ne 0 ] || ! in_container; then
+    echo "SKIPPED the package install test: it runs only as root in a throw-away container"
+else
+    before=$(mktemp)
+    find /usr /etc -xdev 2>/dev/null | sort >"$before"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" >"$out/apt.log" 2>&1 || { cat "$out/apt.log"; fail "apt-get install"; }
+    home=$(mktemp -d)
+    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" /usr/bin/deskagent --version ||
+        fail "the installed deskagent does not run"
+    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" /usr/bin/deskagent /RegServer ||
+        fail "the installed deskagent /RegServer"
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y vistrel-desktop >>"$out/apt.log" 2>&1 || fail "apt-get remove"
+    stray=$(comm -13 "$before" <(find /usr /etc -xdev 2>/dev/null | sort) | grep -iE 'vistrel|deskagent|shellverb' || true)
+    [ -z "$stray" ] || fail "files left after apt-get remove: $stray"
+    rm -rf "$home" "$before"
+fi
+
+[ $failures -eq 0 ] && echo "the package is sound"
+exit $((failures > 0))
