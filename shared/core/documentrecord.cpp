@@ -1,7 +1,5 @@
 #include "documentrecord.h"
 
-#include <algorithm>
-
 namespace {
 
 // Number attributes that are read only when present keep the record's value otherwise.
@@ -43,9 +41,6 @@ bool DocumentRecord::readFrom(const XmlDoc& doc, const QDomElement& element)
     tags = XmlDoc::attributeText(document, QStringLiteral("t"));
     readNumberWhenPresent(document, QStringLiteral("w"), width);
     readNumberWhenPresent(document, QStringLiteral("h"), height);
-    // A picture's size is never negative; such a size is no size, as it would be written.
-    width = std::max(0, width);
-    height = std::max(0, height);
     readNumberWhenPresent(document, QStringLiteral("nm"), notifyMembers);
     readNumberWhenPresent(document, QStringLiteral("mi"), introduction);
     description = doc.childText(QStringLiteral("c"), document);

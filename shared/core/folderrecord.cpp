@@ -1,7 +1,5 @@
 #include "folderrecord.h"
 
-#include <algorithm>
-
 namespace {
 
 void setIfNotEmpty(XmlDoc& doc, XmlDoc::Element element, const QString& name, const QString& value)
@@ -39,7 +37,7 @@ bool FolderRecord::readFrom(const XmlDoc& doc, const QDomElement& element)
     mine = XmlDoc::attributeText(folder, QStringLiteral("my")) == u"1";
     // The owner's address only means something for somebody else's folder.
     ownerEmail = mine ? QString() : XmlDoc::attributeText(folder, QStringLiteral("e"));
-    memberCount = std::max(0, XmlDoc::toNumber(XmlDoc::attributeText(folder, QStringLiteral("m"))));
+    memberCount = XmlDoc::toNumber(XmlDoc::attributeText(folder, QStringLiteral("m")));
     webAddress = XmlDoc::attributeText(folder, QStringLiteral("w"));
     const QDomElement infoElement = folder.firstChildElement(FolderInfo::elementName());
     if (!infoElement.isNull())
