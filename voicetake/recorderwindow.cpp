@@ -64,9 +64,9 @@ constexpr int maxErrorText = 1023;
 
 } // namespace
 
-RecorderWindow::RecorderWindow(QWidget* parent)
+RecorderWindow::RecorderWindow(const QDBusConnection& agentBus, QWidget* parent)
     : QDialog(parent)
-    , m_agent(std::make_unique<AgentConnection>())
+    , m_agent(std::make_unique<AgentConnection>(agentBus))
 {
     setWindowTitle(VoiceStrings::text(VoiceStrings::Caption));
     setWindowIcon(QIcon(picture(WindowIcon)));
@@ -87,7 +87,7 @@ void RecorderWindow::buildControls()
     auto* click = ControlId::tag(new QLabel(VoiceStrings::text(VoiceStrings::ClickStart)), ControlId::none);
     click->setWordWrap(true);
 
-    m_frame = ControlId::tag(new QLabel, PictureFrame);
+    m_frame = ControlId::tag(new QFrame, PictureFrame);
     m_frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* pictures = new QVBoxLayout(m_frame);
     m_readyPicture = ControlId::tag(new QLabel, ReadyPicture);
@@ -104,6 +104,8 @@ void RecorderWindow::buildControls()
     m_bar->setIconSize(QSize(buttonImageSize, buttonImageSize));
     for (const auto& [command, image] : barCommands)
         addCommand(command, image);
+    // The framed area is as wide as the bar with every button, so no state's buttons overflow.
+    m_frame->setMinimumWidth(m_bar->sizeHint().width());
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(welcome);

@@ -7,12 +7,14 @@
 #include "voicerecorder.h"
 #include "voicetakeids.h"
 
+#include <QDBusConnection>
 #include <QDialog>
 
 #include <memory>
 
 class AgentConnection;
 class QAction;
+class QFrame;
 class QLabel;
 class QToolBar;
 
@@ -28,7 +30,8 @@ public:
         Recording = 3,
     };
 
-    explicit RecorderWindow(QWidget* parent = nullptr);
+    // The agent is reached on `agentBus`.
+    explicit RecorderWindow(const QDBusConnection& agentBus = QDBusConnection::sessionBus(), QWidget* parent = nullptr);
     ~RecorderWindow() override;
 
     State state() const { return m_state; }
@@ -64,7 +67,7 @@ private:
     State m_state = Ready;
     QString m_workFolder;
     QString m_mp3Path;
-    QLabel* m_frame = nullptr;
+    QFrame* m_frame = nullptr;
     QLabel* m_readyPicture = nullptr;
     QLabel* m_recordingPicture = nullptr;
     QToolBar* m_bar = nullptr;
