@@ -27,13 +27,14 @@ struct Box {
     QString text;
 };
 
-// Answers the next message box with OK and keeps what it said.
-void answerNextBox(Box& seen)
+// Answers the next message box within a few seconds with OK and keeps what it said.
+void answerNextBox(Box& seen, int triesLeft = 100)
 {
-    QTimer::singleShot(50, [&seen] {
+    QTimer::singleShot(50, [&seen, triesLeft] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
-            answerNextBox(seen);
+            if (triesLeft > 0)
+                answerNextBox(seen, triesLeft - 1);
             return;
         }
         seen = { box->windowTitle(), box->text() };
@@ -163,7 +164,10 @@ private Q_SLOTS:
         // window closes although no agent takes the file.
         restore.dismiss();
         qunsetenv("VISTREL_LAME_LIBRARY");
+        Box unexpected;
+        answerNextBox(unexpected);
         window.runCommand(UploadRecording);
+        QCOMPARE(unexpected.text, QString());
         QVERIFY(!window.isVisible());
         QCOMPARE(window.result(), int(QDialog::Accepted));
         QVERIFY(window.mp3Path().endsWith(u".vistrel_recording.wav.mp3"_s));
