@@ -12,6 +12,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev zlib1g-dev libsodium-dev
     libsqlite3-dev libcpp-httplib-dev libx11-dev libxss-dev libxcb1-dev qtkeychain-qt6-dev
     libjpeg62-turbo-dev
+    # the voice recorder: sound capture, and the MP3 encoder it loads at run time
+    libpulse-dev libmp3lame0
     # loaded at run time: by the keyring client, and on the first web request
     libsecret-1-0 libcurl4
     # the folder upload script, a client of the agent's bus interface
@@ -24,8 +26,10 @@ packages=(
     dbus xdg-user-dirs xdg-utils curl gnome-keyring xvfb qt6-qpa-plugins
     # the Debian package: cpack's dependency scan and its check
     file lintian
+    # the voice recorder's tests: a sound server with a virtual device, an MP3 decoder
+    pulseaudio pulseaudio-utils mpg123
     # benchmarks
-    flameshot
+    flameshot lame
 )
 
 missing=()

@@ -1,0 +1,25 @@
+// voicetake: the Vistrel voice recorder, one per desktop. Records from the default sound source,
+// encodes to MP3 and hands the file to the agent for upload.
+#include "recorderbus.h"
+#include "recorderwindow.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    RecorderBus bus;
+    if (bus.isConnected() && !bus.claim()) {
+        // Another recorder runs: it comes to the front and this start ends.
+        bus.askOwnerToRaise();
+        return 0;
+    }
+    RecorderWindow window;
+    QObject::connect(&bus, &RecorderBus::raiseRequested, &window, [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+    window.exec();
+    return 0;
+}

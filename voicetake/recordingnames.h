@@ -1,0 +1,25 @@
+#pragma once
+
+// Where a recording is written and what it is called. Pure apart from the file system calls named
+// below; any thread. Nothing fails: each choice falls back to the next.
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+class RecordingNames {
+public:
+    // The folder beside the programs' cache ("Cache" under the install folder) when it exists, else
+    // the system's temporary folder, else the current folder.
+    static QString workFolder();
+
+    // A new unique file "QZ…" in `folder` (else in the temporary folder, else "QZP.htm"), renamed to
+    // its name + ".vistrel_recording.wav" (the name stays as made when the rename fails). The file
+    // exists afterwards, empty.
+    static QString newWavePath(const QString& folder);
+    // The wave path + ".mp3".
+    static QString mp3Path(const QString& wavePath);
+
+    // "Recording " + the long date + " " + the time as "hh:mm:ss" on the 12-hour clock, without an
+    // AM/PM mark.
+    static QString documentName(const QDateTime& when, const QLocale& locale = QLocale::system());
+};
