@@ -5,7 +5,9 @@
 #include "_iqzhtmleditorevents.h"
 #include "automationresult.h"
 #include "componentregistry.h"
+#include "controlid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QList>
@@ -47,6 +49,18 @@ inline bool whenModalShows(const std::function<void(QWidget*)>& answer, const st
     timer.start();
     action();
     return shown;
+}
+
+// Clicks the button of `dialog` with control identifier `id`.
+inline void clickChild(QWidget* dialog, int id)
+{
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        if (ControlId::of(button) == id) {
+            button->click();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no button %1").arg(id)));
 }
 
 // Keeps the events of the control it is advised to.

@@ -163,6 +163,16 @@ void PostPanelAgentTest::foldersLoadWithSharingTexts()
     QCOMPARE(panel.put_SelectedFolderUUID(u"no-such-folder"_s), R::S_OK);
     panel.get_SelectedFolderUUID(selected);
     QCOMPARE(selected, worldFolder);
+
+    // A recording may introduce a shared folder of the user's own, and no private one.
+    const QString recording = writeFile(u"voice.vistrel_recording.mp3"_s, "ID3");
+    QCOMPARE(panel.AddItem(recording, u"Voice"_s, recording, {}, {}, 0, 0, 0), R::S_OK);
+    auto* introduction = control<QCheckBox>(panel, PostPanelIds::Control::IntroductionBox);
+    QVERIFY(introduction->isEnabled());
+    panel.put_SelectedFolderUUID(privateFolder);
+    QVERIFY(!introduction->isEnabled());
+    // No members: nobody to notify.
+    QVERIFY(!control<QCheckBox>(panel, PostPanelIds::Control::NotifyBox)->isEnabled());
 }
 
 void PostPanelAgentTest::newSharedFolderWithTwoMembers()

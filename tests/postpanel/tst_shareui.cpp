@@ -41,13 +41,6 @@ void setSetting(const QString& name, std::optional<quint32> value)
         QVERIFY(SettingsStore::writeSettingText(SettingsStore::rootKey(), name, QString()));
 }
 
-void clickChild(QWidget* dialog, int id)
-{
-    auto* button = control<QAbstractButton>(dialog, id);
-    QVERIFY2(button, qPrintable(u"no control %1"_s.arg(id)));
-    button->click();
-}
-
 }
 
 class ShareUITest : public QObject {
