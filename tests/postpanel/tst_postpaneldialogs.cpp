@@ -14,6 +14,7 @@
 #include "postpanelstrings.h"
 #include "postpaneltesthost.h"
 #include "settingsstore.h"
+#include "shareui.h"
 #include "wordsettingsdialog.h"
 
 #include <QCheckBox>
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void failedCreationKeepsTheDialogOpen();
     void wordQuestion_data();
     void wordQuestion();
+    void itemControlMissing();
     void madeThroughTheClassesFile();
 };
 
@@ -196,6 +198,18 @@ void PostPanelDialogsTest::wordQuestion()
     QCOMPARE(SettingsStore::readSettingNumber(SettingsStore::rootKey(), u"ConvertDocument"_s, 9), quint32(stored));
     QCOMPARE(SettingsStore::readSettingNumber(SettingsStore::rootKey(), u"ShowConvertSettings"_s, 9),
         quint32(dontShow ? 0 : 1));
+}
+
+void PostPanelDialogsTest::itemControlMissing()
+{
+    // A classes file without the item details control: the item is refused and nothing is added.
+    qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(m_dir.filePath(u"empty-classes.conf"_s)));
+    ShareUI panel;
+    QVERIFY(!R::succeeded(panel.AddItem(u"/n/a.jpg"_s, u"A"_s, u"/n/a.jpg"_s, {}, {}, 0, 0, 0)));
+    QCOMPARE(panel.itemCount(), 0);
+    qint32 hasImages = R::VARIANT_TRUE;
+    panel.get_HasImages(hasImages);
+    QCOMPARE(hasImages, R::VARIANT_FALSE);
 }
 
 void PostPanelDialogsTest::madeThroughTheClassesFile()
