@@ -362,4 +362,12 @@ int PollingClient::GetKin(QString& kinXml)
     return Done;
 }
 
+int PollingClient::UploadCancel(int uploadId)
+{
+    if (m_services.uploads.cancelJob(UploadJobTable::Handle(uploadId)))
+        return Done;
+    m_lastError = QStringLiteral("No upload %1 is open.").arg(uploadId);
+    return Failed;
+}
+
 void PollingClient::Release() { Q_EMIT released(this); }

@@ -88,6 +88,7 @@ public:
     int GrabVideo();
     int SocialKinURL(QString& address);
     int GetKin(QString& kinXml);
+    int UploadCancel(int uploadId);
 
     void Release();
 

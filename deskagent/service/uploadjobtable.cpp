@@ -31,6 +31,8 @@ bool UploadJobTable::addItem(
     return true;
 }
 
+bool UploadJobTable::cancelJob(Handle handle) { return m_jobs.erase(handle) != 0; }
+
 bool UploadJobTable::endJob(Handle handle, QString& errorText)
 {
     const auto found = m_jobs.find(handle);

@@ -28,6 +28,8 @@ public:
     // Checks the names with the service, then starts the job and hands it to the session.
     // False leaves the job open; `errorText` then holds the service's reason.
     bool endJob(Handle handle, QString& errorText);
+    // Drops an open job with its items; false when the handle names no open job.
+    bool cancelJob(Handle handle);
     bool isOpen(Handle handle) const { return m_jobs.count(handle) != 0; }
 
 private:

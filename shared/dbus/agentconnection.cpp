@@ -217,3 +217,5 @@ bool AgentConnection::grabVideo() { return create() && succeeded(client().GrabVi
 bool AgentConnection::socialKinUrl(QString& address) { return create() && succeeded(client().SocialKinURL(), address); }
 
 bool AgentConnection::getKin(QString& kinXml) { return create() && succeeded(client().GetKin(), kinXml); }
+
+bool AgentConnection::uploadCancel(qint32 uploadId) { return create() && succeeded(client().UploadCancel(uploadId)); }

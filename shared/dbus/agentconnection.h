@@ -73,6 +73,8 @@ public:
     bool grabVideo();
     bool socialKinUrl(QString& address);
     bool getKin(QString& kinXml);
+    // Drops a job opened by uploadStart that was not ended.
+    bool uploadCancel(qint32 uploadId);
 
     // How long an ordinary call may take; the calls that wait for the service have no limit here,
     // as the agent's own service time-outs are longer.

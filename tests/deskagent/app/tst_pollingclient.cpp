@@ -321,6 +321,22 @@ private Q_SLOTS:
             AgentBusContract::Done);
     }
 
+    void cancelledUploadIsGone()
+    {
+        QVERIFY(!writeFile(u"file.txt"_s, "text").isEmpty());
+        PollingClient client(*m_services, QString());
+        int uploadId = 0;
+        QCOMPARE(client.UploadStart(createFolder(client, u"Dropped"_s), uploadId), AgentBusContract::Done);
+        QCOMPARE(client.UploadFile(uploadId, m_files.filePath(u"file.txt"_s), {}, u"<document n=\"a\"/>"_s, 0),
+            AgentBusContract::Done);
+        QCOMPARE(client.UploadCancel(uploadId), AgentBusContract::Done);
+        // Nothing of it can be ended or added to any more.
+        QCOMPARE(client.UploadEnd(uploadId), AgentBusContract::Failed);
+        QCOMPARE(client.UploadFile(uploadId, m_files.filePath(u"file.txt"_s), {}, {}, 0), AgentBusContract::Failed);
+        QCOMPARE(client.UploadCancel(uploadId), AgentBusContract::Failed);
+        QVERIFY(!text(client, &PollingClient::LastErrorMessage).isEmpty());
+    }
+
     void unknownJobHandlesAreRefused()
     {
         PollingClient client(*m_services, QString());

@@ -1,0 +1,73 @@
+#pragma once
+
+// The upload list control's string table: user-visible texts keyed by their resource numbers.
+// Constant data; any thread; an unknown number gives an empty text.
+#include <QString>
+
+class PostPanelStrings {
+public:
+    enum Id {
+        ProductName = 100,
+        MembersOf = 101,
+        PreparingFileOf = 102,
+        InviteOthers = 103,
+        EditMembers = 106,
+        Preparing = 120,
+        NeedsName = 121,
+        MessageCaption = 122,
+        MessageLabel = 123,
+        Close = 124,
+        Ok = 125,
+        Cancel = 126,
+        FolderCaption = 127,
+        NewFolder = 128,
+        FolderSettings = 129,
+        NotifyMembers = 130,
+        UseAsIntroduction = 131,
+        RemoveFromUpload = 132,
+        ColumnFolder = 133,
+        ColumnSharedWith = 134,
+        BelongsTo = 135,
+        EntireWorld = 136,
+        Group = 137,
+        Private = 138,
+        MemberCount = 139,
+        NewFolderCaption = 140,
+        NameCaption = 141,
+        DescriptionCaption = 142,
+        TagsCaption = 143,
+        Suggest = 144,
+        LinkSeparator = 145,
+        PopularTags = 146,
+        SharingOptions = 147,
+        ShareWithWorld = 148,
+        ShareWithFriends = 149,
+        InvitePeople = 150,
+        AddressBook = 151,
+        KeepPrivate = 152,
+        NothingToSuggest = 153,
+        PopularTagsCaption = 154,
+        SelectPopularTags = 155,
+        AddNewTags = 156,
+        ColumnTag = 157,
+        ImageSettingsCaption = 158,
+        OptimizeImages = 159,
+        OptimizeImagesNote = 160,
+        KeepImages = 161,
+        PostcardSize = 162,
+        PostcardSizeNote = 163,
+        DontShowNextTime = 164,
+        WordSettingsCaption = 165,
+        ConvertWord = 166,
+        ConvertWordNote = 167,
+        KeepWord = 168,
+        AddressBookCaption = 169,
+        SearchContacts = 170,
+        AddContactsFile = 171,
+        ContactFiles = 172,
+        ColumnName = 173,
+        ColumnAddress = 174,
+    };
+
+    static QString text(int id);
+};

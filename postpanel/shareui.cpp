@@ -1,0 +1,739 @@
+#include "shareui.h"
+
+#include "addresstext.h"
+#include "automationresult.h"
+#include "controlfactory.h"
+#include "controlid.h"
+#include "controlnotice.h"
+#include "dialogunits.h"
+#include "documentrecord.h"
+#include "folderdialog.h"
+#include "folderlistview.h"
+#include "imagesettingsdialog.h"
+#include "isharefileui.h"
+#include "layoutengine.h"
+#include "linklabel.h"
+#include "memberlist.h"
+#include "messagewindow.h"
+#include "palette.h"
+#include "panelicons.h"
+#include "populartagsdialog.h"
+#include "postpanelids.h"
+#include "postpanelstrings.h"
+#include "settingsstore.h"
+#include "widgetlayoutwindow.h"
+#include "wordsettingsdialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace Id = PostPanelIds::Control;
+using R = AutomationResult;
+using S = PostPanelStrings;
+using Layout::Bottom;
+using Layout::Left;
+using Layout::Right;
+using Layout::Top;
+
+namespace {
+
+const QString itemProgId = QStringLiteral("itemsheet.ShareFileUI");
+
+// Where each child of dialog 104 (315 x 289 units) starts, in dialog units; the rule table moves and
+// stretches them from here.
+struct TemplateChild {
+    int id;
+    QRect rect;
+};
+const TemplateChild controlTemplate[] = {
+    { Id::TabStrip, { 5, 6, 308, 168 } },
+    { Id::FolderCaption, { 7, 177, 200, 8 } },
+    { Id::NewFolderButton, { 250, 186, 55, 14 } },
+    { Id::FolderList, { 7, 186, 240, 56 } },
+    { Id::HiddenCombo, { 7, 186, 100, 12 } },
+    { Id::MembersIcon, { 12, 246, 10, 10 } },
+    { Id::MembersLink, { 26, 247, 160, 8 } },
+    { Id::FolderSettingsLink, { 200, 247, 60, 8 } },
+    { Id::NotifyBox, { 12, 261, 250, 10 } },
+    { Id::IntroductionBox, { 12, 276, 250, 10 } },
+};
+constexpr QSize templateSize(315, 289);
+
+constexpr int P = Layout::ParentId;
+
+std::vector<LayoutRule> controlRules()
+{
+    return {
+        LayoutRule::move(Id::TabStrip, Top, P, Top, 6), // 1
+        LayoutRule::move(Id::TabStrip, Left, P, Left, 5),
+        LayoutRule::stretch(Id::TabStrip, Right, P, Right, -2),
+        LayoutRule::move(Id::FolderCaption, Top, Id::TabStrip, Bottom, 3),
+        LayoutRule::move(Id::FolderCaption, Left, Id::TabStrip, Left, 2), // 5
+        LayoutRule::move(Id::NewFolderButton, Top, Id::FolderCaption, Bottom, 1),
+        LayoutRule::move(Id::NewFolderButton, Right, P, Right, -10),
+        LayoutRule::move(Id::FolderList, Top, Id::NewFolderButton, Top, 0),
+        LayoutRule::move(Id::FolderList, Left, Id::FolderCaption, Left, 0),
+        LayoutRule::stretch(Id::FolderList, Right, Id::NewFolderButton, Left, -3), // 10
+        LayoutRule::move(Id::IntroductionBox, Bottom, P, Bottom, -3),
+        LayoutRule::move(Id::IntroductionBox, Left, Id::FolderList, Left, 5),
+        LayoutRule::move(Id::NotifyBox, Bottom, Id::IntroductionBox, Top, -5),
+        LayoutRule::move(Id::NotifyBox, Left, Id::IntroductionBox, Left, 0),
+        LayoutRule::move(Id::MembersIcon, Bottom, Id::NotifyBox, Top, -5), // 15
+        LayoutRule::move(Id::MembersIcon, Left, Id::NotifyBox, Left, 0),
+        LayoutRule::move(Id::MembersLink, Top, Id::MembersIcon, Top, 1),
+        LayoutRule::move(Id::MembersLink, Left, Id::MembersIcon, Right, 4),
+        LayoutRule::stretch(Id::FolderList, Bottom, Id::MembersLink, Top, -5),
+        LayoutRule::end(),
+    };
+}
+
+// A template rectangle in pixels, its right and bottom edges converted like its left and top.
+QRect templateToPixels(const DialogUnits& units, const QRect& rect)
+{
+    const int left = units.horizontalToPixels(rect.x());
+    const int top = units.verticalToPixels(rect.y());
+    return QRect(left, top, units.horizontalToPixels(rect.x() + rect.width()) - left,
+        units.verticalToPixels(rect.y() + rect.height()) - top);
+}
+
+LinkLabel* makeLink(const QString& text, QWidget* parent)
+{
+    auto* link = new LinkLabel(text, parent);
+    link->setColor(Palette::linkBlue());
+    link->setHoverColor(Palette::headingBlue());
+    link->setUnderline(true);
+    return link;
+}
+
+// The small icon of a file type, by its extension (the text from the last "."), from the desktop's
+// icon theme.
+QIcon fileTypeIcon(const QString& extension)
+{
+    const QMimeType type
+        = QMimeDatabase().mimeTypeForFile(QStringLiteral("item") + extension, QMimeDatabase::MatchExtension);
+    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+}
+
+QString extensionOf(const QString& url)
+{
+    const qsizetype dot = url.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : url.mid(dot);
+}
+
+bool isImageExtension(const QString& extension)
+{
+    static const QStringList images = { QStringLiteral(".gif"), QStringLiteral(".jpg"), QStringLiteral(".png"),
+        QStringLiteral(".bmp"), QStringLiteral(".jpeg") };
+    return images.contains(extension, Qt::CaseInsensitive);
+}
+
+quint32 setting(const char* name, quint32 defaultValue)
+{
+    return SettingsStore::readSettingNumber(SettingsStore::rootKey(), QString::fromLatin1(name), defaultValue);
+}
+
+constexpr int singleFileShrink = 20;
+constexpr int scaleOptimized = 800;
+constexpr int scalePostcard = 400;
+constexpr int noScaling = -1;
+constexpr int allPrepared = -2;
+constexpr int pageItemType = 1;
+constexpr int linkItemType = 2;
+const QString recordingMark = QStringLiteral(".vistrel_recording");
+
+bool s_notifyMembers = true;
+
+}
+
+bool ShareUI::rememberedNotifyState() { return s_notifyMembers; }
+
+ShareUI::ShareUI(QWidget* parent)
+    : QWidget(parent)
+{
+    ControlId::tag(this, PostPanelIds::Dialog::Control);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Palette::paneBackground());
+    setPalette(palette);
+    createChildren();
+
+    m_agentReady = m_agent.create();
+    if (!m_agentReady)
+        return;
+    loadFolders();
+    m_notifyBox->setChecked(s_notifyMembers);
+    m_folderList->setFocus();
+}
+
+ShareUI::~ShareUI() = default;
+
+void ShareUI::createChildren()
+{
+    m_tabArea = new QWidget(this);
+    m_tabBar = new QTabBar(m_tabArea);
+    m_tabBar->setIconSize(QSize(16, 16));
+    m_tabBar->installEventFilter(this);
+    m_tabBar->hide();
+    connect(m_tabBar, &QTabBar::currentChanged, this, &ShareUI::showSelectedPage);
+    m_folderList = new FolderListView(this);
+    m_membersLink = makeLink({}, this);
+    m_folderSettingsLink = makeLink(S::text(S::FolderSettings), this);
+    m_notifyBox = new QCheckBox(S::text(S::NotifyMembers), this);
+    m_introductionBox = new QCheckBox(S::text(S::UseAsIntroduction), this);
+    auto* newFolder = new QPushButton(S::text(S::NewFolder), this);
+    auto* membersIcon = new QLabel(this);
+    membersIcon->setPixmap(PanelIcons::icon(PostPanelIds::Icon::MembersLine).pixmap(16));
+    auto* hiddenCombo = new QComboBox(this);
+
+    const QHash<int, QWidget*> children {
+        { Id::TabStrip, m_tabArea },
+        { Id::FolderCaption, new QLabel(S::text(S::FolderCaption), this) },
+        { Id::NewFolderButton, newFolder },
+        { Id::FolderList, m_folderList },
+        { Id::HiddenCombo, hiddenCombo },
+        { Id::MembersIcon, membersIcon },
+        { Id::MembersLink, m_membersLink },
+        { Id::FolderSettingsLink, m_folderSettingsLink },
+        { Id::NotifyBox, m_notifyBox },
+        { Id::IntroductionBox, m_introductionBox },
+    };
+    WidgetLayoutWindow window(this);
+    const DialogUnits units(window);
+    for (const TemplateChild& child : controlTemplate)
+        ControlId::tag(children.value(child.id), child.id)->setGeometry(templateToPixels(units, child.rect));
+    resize(templateToPixels(units, QRect(QPoint(0, 0), templateSize)).size());
+    hiddenCombo->hide();
+    m_folderSettingsLink->hide();
+    m_notifyBox->setEnabled(false);
+    m_introductionBox->setEnabled(false);
+    m_membersLink->setEnabled(false);
+    m_folderList->setEnabled(false);
+
+    connect(m_folderList, &FolderListView::selectedFolderChanged, this, &ShareUI::refreshFolderState);
+    connect(m_folderList, &FolderListView::folderActivated, this, &ShareUI::editMembers);
+    connect(m_membersLink, &LinkLabel::clicked, this, &ShareUI::editMembers);
+    connect(m_folderSettingsLink, &LinkLabel::clicked, this, &ShareUI::openFolderSettings);
+    connect(newFolder, &QPushButton::clicked, this, &ShareUI::newFolder);
+    applyControlLayout();
+}
+
+void ShareUI::applyControlLayout()
+{
+    std::vector<LayoutRule> rules = controlRules();
+    WidgetLayoutWindow window(this);
+    applyLayout(window, rules);
+    m_tabBar->setGeometry(0, 0, m_tabArea->width(), m_tabBar->sizeHint().height());
+}
+
+void ShareUI::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() <= 0 || event->size().height() <= 0)
+        return;
+    applyControlLayout();
+    showSelectedPage();
+    m_folderList->setColumnWidths();
+    if (QTreeWidgetItem* current = m_folderList->currentItem())
+        m_folderList->scrollToItem(current);
+}
+
+QRect ShareUI::pageArea() const
+{
+    QRect area = m_tabArea->rect();
+    const int tabHeight = m_tabBar->count() > 0 ? m_tabBar->tabRect(0).height() : 0;
+    return area.adjusted(1, tabHeight + 4, -4, -4);
+}
+
+void ShareUI::showSelectedPage()
+{
+    if (m_singleFile) {
+        // Without tabs the one page fills the strip's client area it was made at.
+        for (const Item& item : std::as_const(m_items)) {
+            if (item.page)
+                item.page->setGeometry(m_tabArea->rect());
+        }
+        return;
+    }
+    for (const Item& item : std::as_const(m_items)) {
+        if (item.page)
+            item.page->hide();
+    }
+    const int selected = m_tabBar->currentIndex();
+    if (selected < 0 || selected >= m_items.size() || !m_items[selected].page)
+        return;
+    m_items[selected].page->setGeometry(pageArea());
+    m_items[selected].page->show();
+}
+
+qint32 ShareUI::AddItem(const QString& url, const QString& documentName, const QString& savePath,
+    const QString& sourceUrl, const QString& description, qint32 itemType, qint32 width, qint32 height)
+{
+    auto* page = new QWidget(m_tabArea);
+    page->setGeometry(m_tabArea->rect());
+    const auto created = ControlFactory::create<IShareFileUI>(itemProgId, page);
+    if (!created.control) {
+        delete page;
+        return R::E_NOINTERFACE;
+    }
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(created.widget);
+    page->show();
+    m_items.append({ page, created.control });
+
+    IShareFileUI& item = *created.control;
+    item.put_FolderCache(m_folderCache);
+    item.put_InitialThumbnailPath(m_initialThumbnailPath);
+    item.put_FailedThumbnailPath(m_failedThumbnailPath);
+    item.put_IsPage(R::flag(itemType == pageItemType));
+    item.put_IsLink(R::flag(itemType == linkItemType));
+    item.put_SavePath(savePath);
+    item.put_DocumentName(documentName);
+    item.put_SourceURL(sourceUrl);
+    item.put_Description(description);
+    const qint32 dimension = item.SetDimension(width, height);
+    if (!R::succeeded(dimension))
+        return dimension;
+    item.put_URL(url);
+    item.put_ParentWindow(this);
+
+    if (m_singleFile) {
+        m_tabArea->resize(m_tabArea->width(), m_tabArea->height() - singleFileShrink);
+        applyControlLayout();
+    } else {
+        m_tabBar->show();
+        const QString extension = itemType == pageItemType ? QStringLiteral(".htm") : extensionOf(url);
+        m_tabBar->addTab(fileTypeIcon(extension), documentName);
+        applyControlLayout();
+        showSelectedPage();
+    }
+
+    const QString extension = extensionOf(url);
+    if (isImageExtension(extension))
+        m_hasImages = true;
+    else if (extension.compare(QStringLiteral(".doc"), Qt::CaseInsensitive) == 0)
+        m_hasWordDocuments = true;
+    refreshFolderState();
+    return R::S_OK;
+}
+
+qint32 ShareUI::Start()
+{
+    if (!m_singleFile && m_tabBar->count() > 0) {
+        m_tabBar->setCurrentIndex(0);
+        showSelectedPage();
+    }
+    return preparationPass(false);
+}
+
+qint32 ShareUI::preparationPass(bool imagesOnly)
+{
+    m_preparedCount = 0;
+    if (!imagesOnly) {
+        m_resizeImages = int(setting("ResizeImages", 1));
+        if (m_hasImages && setting("ShowResizeImages", 1) != 0)
+            ImageSettingsDialog::askImageSettings(m_resizeImages, false);
+    }
+    const int scale = m_resizeImages == ImageSettingsDialog::Optimize ? scaleOptimized
+        : m_resizeImages == ImageSettingsDialog::Postcard             ? scalePostcard
+                                                                      : noScaling;
+    m_convertDocuments = int(setting("ConvertDocument", 0));
+    if (m_hasWordDocuments && setting("ShowConvertSettings", 1) != 0)
+        WordSettingsDialog::askWordSettings(m_convertDocuments);
+    QString popularTags;
+    if (!m_agent.popularTags(popularTags))
+        popularTags.clear();
+
+    // The notices of the items come queued, so the pass size is known before the first one counts.
+    m_passSize = 0;
+    for (qsizetype index = m_items.size() - 1; index >= 0; --index) {
+        IShareFileUI& item = *m_items[index].control;
+        qint32 isImage = R::VARIANT_FALSE;
+        qint32 result = item.get_IsImage(isImage);
+        if (R::succeeded(result) && R::isTrue(isImage))
+            result = item.put_ScaleToSize(scale);
+        if (R::succeeded(result))
+            result = item.put_ConvertDocumentSettings(m_convertDocuments);
+        if (R::succeeded(result))
+            result = item.put_PopularTags(popularTags);
+        if (R::succeeded(result) && (!imagesOnly || R::isTrue(isImage))) {
+            ++m_passSize;
+            result = item.OpenURL();
+        }
+        if (!R::succeeded(result))
+            return result;
+    }
+    return R::S_OK;
+}
+
+bool ShareUI::event(QEvent* event)
+{
+    if (const ControlNotice* notice = ControlNotice::from(event)) {
+        if (notice->id() == ControlNotice::PrepareNotice)
+            prepareNotice(notice->wParam());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ShareUI::prepareNotice(qintptr finished)
+{
+    if (!finished) {
+        if (m_preparedCount == 0) {
+            m_events.fire([](_IQZHTMLEditorEvents& sink) { sink.OnStartLoad(); });
+            m_events.fire([](_IQZHTMLEditorEvents& sink) { sink.OnSaveProgress(0, S::text(S::Preparing)); });
+        }
+        return;
+    }
+    ++m_preparedCount;
+    if (m_preparedCount == m_passSize) {
+        m_events.fire([](_IQZHTMLEditorEvents& sink) { sink.OnSaveProgress(allPrepared, QString()); });
+        if (m_folders.isEmpty() && m_agentReady)
+            loadFolders();
+        if (m_showEditor && m_items.size() == 1)
+            m_items.first().control->ShowEditor();
+        return;
+    }
+    // A pass of size 0 (every item removed meanwhile) never divides by it.
+    const int percent = m_passSize > 0 ? m_preparedCount * 100 / m_passSize : 0;
+    const QString text = S::text(S::PreparingFileOf).arg(m_preparedCount).arg(m_passSize);
+    m_events.fire([percent, &text](_IQZHTMLEditorEvents& sink) { sink.OnSaveProgress(percent, text); });
+}
+
+qint32 ShareUI::UploadCurrentFile()
+{
+    m_uploadId = 0;
+    m_lastUploadId = 0;
+    s_notifyMembers = m_notifyBox->isChecked();
+    const bool introduction = m_introductionBox->isChecked();
+    for (const Item& entry : std::as_const(m_items)) {
+        IShareFileUI& item = *entry.control;
+        QString details;
+        item.get_DocumentDetails(details);
+        DocumentRecord record;
+        if (!record.fromText(details))
+            record = DocumentRecord();
+        if (record.name.isEmpty()) {
+            QMessageBox box(QMessageBox::NoIcon, QString(), S::text(S::NeedsName), QMessageBox::Ok, window());
+            box.exec();
+            cancelOpenUpload();
+            return R::S_FALSE;
+        }
+        record.notifyMembers = m_notifyBox->isChecked() ? 1 : 0;
+        record.introduction = introduction ? 1 : 0;
+        const FolderRecord* folder = selectedFolder();
+        if (!folder) {
+            cancelOpenUpload();
+            return R::S_FALSE;
+        }
+        qint32 isLink = R::VARIANT_FALSE;
+        QString thumbnailBasePath;
+        QString savePath;
+        item.get_IsLink(isLink);
+        item.get_ThumbnailBasePath(thumbnailBasePath);
+        item.get_SavePath(savePath);
+        if (m_uploadId == 0) {
+            if (!m_agent.uploadStart(folder->uuid, m_uploadId)) {
+                m_uploadId = 0;
+                return R::S_FALSE;
+            }
+            m_lastUploadId = m_uploadId;
+        }
+        if (!m_agent.uploadFile(m_uploadId, savePath, thumbnailBasePath, record.toText(), R::isTrue(isLink))) {
+            cancelOpenUpload();
+            return R::S_FALSE;
+        }
+    }
+    if (m_uploadId != 0 && !m_agent.uploadEnd(m_uploadId)) {
+        showAgentError();
+        cancelOpenUpload();
+        return R::S_FALSE;
+    }
+    return R::S_OK;
+}
+
+void ShareUI::cancelOpenUpload()
+{
+    // A set of items that failed part way never reaches the folder: the job opened for it is given
+    // back to the agent instead of being left open there.
+    if (m_uploadId == 0)
+        return;
+    m_agent.uploadCancel(m_uploadId);
+    m_uploadId = 0;
+}
+
+void ShareUI::showAgentError() { MessageWindow::showMessage(m_agent.lastError(), window()); }
+
+qint32 ShareUI::get_ShowEditor(qint32& showEditor)
+{
+    showEditor = R::flag(m_showEditor);
+    return R::S_OK;
+}
+
+qint32 ShareUI::put_ShowEditor(qint32 showEditor)
+{
+    m_showEditor = R::isTrue(showEditor);
+    return R::S_OK;
+}
+
+qint32 ShareUI::get_SelectedFolderUUID(QString& folderUuid)
+{
+    const FolderRecord* folder = selectedFolder();
+    folderUuid = folder ? folder->uuid : QString();
+    return R::S_OK;
+}
+
+qint32 ShareUI::put_SelectedFolderUUID(const QString& folderUuid)
+{
+    for (qsizetype index = 0; index < m_folders.size(); ++index) {
+        if (m_folders[index].uuid.compare(folderUuid, Qt::CaseInsensitive) == 0) {
+            m_folderList->selectIndex(index);
+            refreshFolderState();
+            break;
+        }
+    }
+    return R::S_OK;
+}
+
+qint32 ShareUI::get_FolderCache(QString& folderCache)
+{
+    folderCache = m_folderCache;
+    return R::S_OK;
+}
+
+qint32 ShareUI::put_FolderCache(const QString& folderCache)
+{
+    m_folderCache = folderCache;
+    return R::S_OK;
+}
+
+qint32 ShareUI::get_InitialThumbnailPath(QString& path)
+{
+    path = m_initialThumbnailPath;
+    return R::S_OK;
+}
+
+qint32 ShareUI::put_InitialThumbnailPath(const QString& path)
+{
+    m_initialThumbnailPath = path;
+    return R::S_OK;
+}
+
+qint32 ShareUI::get_SingleFile(qint32& singleFile)
+{
+    singleFile = R::flag(m_singleFile);
+    return R::S_OK;
+}
+
+qint32 ShareUI::put_SingleFile(qint32 singleFile)
+{
+    m_singleFile = R::isTrue(singleFile);
+    return R::S_OK;
+}
+
+qint32 ShareUI::CancelPrepare()
+{
+    for (const Item& item : std::as_const(m_items)) {
+        const qint32 result = item.control->CancelPrepare();
+        if (!R::succeeded(result))
+            return result;
+    }
+    return R::S_OK;
+}
+
+qint32 ShareUI::get_FailedThumbnailPath(QString& path)
+{
+    path = m_failedThumbnailPath;
+    return R::S_OK;
+}
+
+qint32 ShareUI::put_FailedThumbnailPath(const QString& path)
+{
+    m_failedThumbnailPath = path;
+    return R::S_OK;
+}
+
+qint32 ShareUI::ShowImageSettings()
+{
+    if (!ImageSettingsDialog::askImageSettings(m_resizeImages, true))
+        return R::S_OK;
+    return preparationPass(true);
+}
+
+qint32 ShareUI::get_HasImages(qint32& hasImages)
+{
+    hasImages = R::flag(m_hasImages);
+    return R::S_OK;
+}
+
+qint32 ShareUI::ShowTagEverything()
+{
+    QString popularTags;
+    if (!m_agent.popularTags(popularTags))
+        popularTags.clear();
+    const QString tags = PopularTagsDialog::pick(popularTags, this);
+    if (tags.isEmpty())
+        return R::S_OK;
+    for (qsizetype index = m_items.size() - 1; index >= 0; --index)
+        m_items[index].control->put_Tags(tags);
+    return R::S_OK;
+}
+
+const FolderRecord* ShareUI::selectedFolder() const
+{
+    const qsizetype index = m_folderList->selectedIndex();
+    return index >= 0 && index < m_folders.size() ? &m_folders[index] : nullptr;
+}
+
+void ShareUI::refreshFolderState()
+{
+    const FolderRecord* folder = selectedFolder();
+    m_membersLink->setText(FolderCollection::membersLine(folder));
+    m_membersLink->adjustSize();
+    m_membersLink->setEnabled(folder && folder->mine);
+    m_folderList->setEnabled(!m_folders.isEmpty());
+    m_notifyBox->setEnabled(folder && folder->memberCount >= 1);
+    bool recording = false;
+    if (!m_items.isEmpty()) {
+        QString savePath;
+        m_items.first().control->get_SavePath(savePath);
+        recording = savePath.contains(recordingMark);
+    }
+    m_introductionBox->setEnabled(
+        m_singleFile && folder && folder->mine && FolderCollection::isShared(*folder) && recording);
+}
+
+void ShareUI::loadFolders()
+{
+    m_folderList->clear();
+    QString text;
+    if (!m_agent.getFolders(text) || text.isEmpty()) {
+        refreshFolderState();
+        return;
+    }
+    m_folders.load(text);
+    m_folderList->showFolders(m_folders);
+    refreshFolderState();
+}
+
+bool ShareUI::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tabBar && event->type() == QEvent::ContextMenu) {
+        openTabMenu(static_cast<QContextMenuEvent*>(event)->pos());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ShareUI::openTabMenu(const QPoint& position)
+{
+    if (m_tabBar->count() < 2)
+        return;
+    const int index = m_tabBar->tabAt(position);
+    if (index < 0)
+        return;
+    m_tabBar->setCurrentIndex(index);
+    showSelectedPage();
+    QMenu menu(this);
+    ControlId::tag(&menu, PostPanelIds::TabMenu::Menu);
+    QAction* remove = menu.addAction(S::text(S::RemoveFromUpload));
+    ControlId::tag(remove, PostPanelIds::TabMenu::RemoveFromUpload);
+    if (menu.exec(m_tabBar->mapToGlobal(position)) == remove)
+        removeTab(index);
+}
+
+void ShareUI::removeTab(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    {
+        const QSignalBlocker blocker(m_tabBar);
+        m_tabBar->removeTab(index);
+    }
+    const Item removed = m_items.takeAt(index);
+    if (removed.page) {
+        removed.page->hide();
+        removed.page->deleteLater();
+    }
+    if (m_tabBar->count() > 0) {
+        const QSignalBlocker blocker(m_tabBar);
+        m_tabBar->setCurrentIndex(qMin(index, m_tabBar->count() - 1));
+    }
+    showSelectedPage();
+    refreshFolderState();
+}
+
+void ShareUI::editMembers()
+{
+    const qsizetype index = m_folderList->selectedIndex();
+    if (index < 0 || !m_folders[index].mine)
+        return;
+    QString membersText;
+    if (!m_agent.getMembers(m_folders[index].uuid, membersText)) {
+        showAgentError();
+        return;
+    }
+    MemberList members;
+    members.fromText(membersText);
+    FolderDialog dialog(m_agent, this);
+    dialog.setMembersMode(m_folders[index], members);
+    if (dialog.exec() == QDialog::Accepted)
+        setMembersFromText(index, dialog.addresses());
+}
+
+void ShareUI::newFolder()
+{
+    FolderDialog dialog(m_agent, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_folders.append(dialog.createdFolder());
+    const qsizetype index = m_folders.size() - 1;
+    m_folderList->setEnabled(true);
+    m_folderList->appendRow(index, m_folders[index]);
+    m_folderList->selectIndex(index);
+    refreshFolderState();
+    if (dialog.sharesWithFriends())
+        setMembersFromText(index, dialog.addresses());
+}
+
+void ShareUI::setMembersFromText(qsizetype folderIndex, const QString& addresses)
+{
+    const std::optional<MemberList> members = AddressText::members(addresses);
+    if (!members)
+        return;
+    if (!m_agent.setMembers(m_folders[folderIndex].uuid, members->toText())) {
+        showAgentError();
+        return;
+    }
+    refreshFolder(folderIndex);
+}
+
+void ShareUI::refreshFolder(qsizetype folderIndex)
+{
+    QString text;
+    if (!m_agent.getFolder(m_folders[folderIndex].uuid, text) || text.isEmpty())
+        return;
+    FolderRecord record;
+    if (!record.fromText(text))
+        return;
+    m_folders[folderIndex] = record;
+    m_folderList->rewriteRow(folderIndex, record);
+    refreshFolderState();
+}
+
+void ShareUI::openFolderSettings()
+{
+    if (const FolderRecord* folder = selectedFolder()) {
+        if (!m_agent.gotoFolder(folder->uuid, QStringLiteral("action=editFolderSettings")))
+            showAgentError();
+    }
+}

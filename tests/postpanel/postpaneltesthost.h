@@ -1,0 +1,92 @@
+#pragma once
+
+// What the upload list's tests share: the item control entered in a classes file of the test's own,
+// a sink that keeps every event in order, and answering the modal windows the control opens.
+#include "_iqzhtmleditorevents.h"
+#include "automationresult.h"
+#include "componentregistry.h"
+#include "controlid.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <dlfcn.h>
+#include <functional>
+
+namespace PostPanelTestHost {
+
+// Enters the item details control's library in a classes file in `dir`; true when it is entered.
+inline bool registerItemControl(const QTemporaryDir& dir)
+{
+    qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(dir.filePath(QStringLiteral("classes.conf"))));
+    void* library = dlopen(ITEMSHEET_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return false;
+    const auto registerComponents = reinterpret_cast<int (*)()>(dlsym(library, "registerComponents"));
+    const bool entered = registerComponents && registerComponents() == AutomationResult::S_OK;
+    dlclose(library);
+    return entered;
+}
+
+// Runs `answer` on the next modal window once it shows, while `action` runs; true when one showed.
+inline bool whenModalShows(const std::function<void(QWidget*)>& answer, const std::function<void()>& action)
+{
+    bool shown = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer.stop();
+            shown = true;
+            answer(modal);
+        }
+    });
+    timer.start();
+    action();
+    return shown;
+}
+
+// Clicks the button of `dialog` with control identifier `id`.
+inline void clickChild(QWidget* dialog, int id)
+{
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        if (ControlId::of(button) == id) {
+            button->click();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no button %1").arg(id)));
+}
+
+// Keeps the events of the control it is advised to.
+class EventLog : public _IQZHTMLEditorEvents {
+public:
+    struct Event {
+        QString member;
+        qint32 progress;
+        QString status;
+        bool operator==(const Event&) const = default;
+    };
+    QList<Event> events;
+
+    qint32 OnStartLoad() override
+    {
+        events.append({ QStringLiteral("OnStartLoad"), 0, {} });
+        return 0;
+    }
+    qint32 OnEndLoad(qint32) override { return 0; }
+    qint32 OnLoadProgress(qint32) override { return 0; }
+    qint32 OnSaveProgress(qint32 progress, const QString& status) override
+    {
+        events.append({ QStringLiteral("OnSaveProgress"), progress, status });
+        return 0;
+    }
+    bool allPrepared() const { return events.contains(Event { QStringLiteral("OnSaveProgress"), -2, {} }); }
+};
+
+} // namespace PostPanelTestHost

@@ -1,0 +1,350 @@
+// The upload list control without an agent: items and their pages, the preparation pass and its
+// events, the settings dialogs, tagging every item, the tab menu and an upload that cannot start.
+// Items are real item details controls made through the classes file.
+#include "automationresult.h"
+#include "controlnotice.h"
+#include "findcontrol.h"
+#include "imagesettingsdialog.h"
+#include "isharefileui.h"
+#include "postpanelids.h"
+#include "postpanelstrings.h"
+#include "postpaneltesthost.h"
+#include "screenshot.h"
+#include "settingsstore.h"
+#include "shareui.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+
+using namespace Qt::StringLiterals;
+using namespace PostPanelTestHost;
+using R = AutomationResult;
+using S = PostPanelStrings;
+using Event = EventLog::Event;
+
+namespace {
+
+constexpr int preparedTimeoutMs = 30000;
+
+void setSetting(const QString& name, std::optional<quint32> value)
+{
+    if (value)
+        QVERIFY(SettingsStore::writeSettingNumber(SettingsStore::rootKey(), name, *value));
+    else
+        QVERIFY(SettingsStore::writeSettingText(SettingsStore::rootKey(), name, QString()));
+}
+
+}
+
+class ShareUITest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_picture;
+    QString m_otherPicture;
+    QString m_text;
+
+    // A control with an item per path, named after its file unless `names` says otherwise.
+    void addItems(ShareUI& panel, const QStringList& paths, const QStringList& names = {})
+    {
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const QString name = i < names.size() ? names[i] : QFileInfo(paths[i]).baseName();
+            QCOMPARE(panel.AddItem(paths[i], name, paths[i], QString(), QString(), 0, 0, 0), R::S_OK);
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void uploadThatCannotStart_data();
+    void uploadThatCannotStart();
+    void flagsByExtension_data();
+    void flagsByExtension();
+    void scaleFromTheStoredChoice_data();
+    void scaleFromTheStoredChoice();
+    void passEventsAndLateStartNotice();
+    void imageSettingsPreparesImagesOnly();
+    void imageSettingsDialog();
+    void tagEveryItem();
+    void tabMenuRemovesItems();
+};
+
+void ShareUITest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
+    QVERIFY(registerItemControl(m_dir));
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    m_picture = m_dir.filePath(u"beach.jpg"_s);
+    m_otherPicture = m_dir.filePath(u"dunes.bmp"_s);
+    QVERIFY(image.save(m_picture));
+    QVERIFY(image.save(m_otherPicture));
+    m_text = m_dir.filePath(u"notes.txt"_s);
+    QFile text(m_text);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("notes");
+}
+
+void ShareUITest::init()
+{
+    // No question at the start of a pass unless a test asks for one.
+    setSetting(u"ShowResizeImages"_s, 0);
+    setSetting(u"ShowConvertSettings"_s, 0);
+    setSetting(u"ResizeImages"_s, std::nullopt);
+}
+
+void ShareUITest::uploadThatCannotStart_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("asksForName");
+    QTest::newRow("no items: nothing to do") << QStringList {} << R::S_OK << false;
+    QTest::newRow("item without a name") << QStringList { QString() } << R::S_FALSE << true;
+    QTest::newRow("named, but no folder to upload to") << QStringList { u"Notes"_s } << R::S_FALSE << false;
+}
+
+void ShareUITest::uploadThatCannotStart()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, result);
+    QFETCH(bool, asksForName);
+    ShareUI panel;
+    addItems(panel, QStringList(names.size(), m_text), names);
+    QString shownText;
+    qint32 answer = -1;
+    const bool shown = whenModalShows(
+        [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            shownText = box ? box->text() : QString();
+            if (box)
+                box->windowTitle().isEmpty() ? box->accept() : box->reject();
+            else
+                modal->close();
+        },
+        [&] { answer = panel.UploadCurrentFile(); });
+    QCOMPARE(answer, result);
+    QCOMPARE(shown, asksForName);
+    if (asksForName)
+        QCOMPARE(shownText, S::text(S::NeedsName));
+}
+
+void ShareUITest::flagsByExtension_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("images");
+    QTest::addColumn<bool>("word");
+    QTest::newRow(".JPEG") << u"/p/a.JPEG"_s << true << false;
+    QTest::newRow(".Doc") << u"/p/a.Doc"_s << false << true;
+    QTest::newRow(".tar.gz") << u"/p/a.tar.gz"_s << false << false;
+    QTest::newRow("no full stop") << u"/p/README"_s << false << false;
+    QTest::newRow(".docx is no Word document here") << u"/p/a.docx"_s << false << false;
+}
+
+void ShareUITest::flagsByExtension()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, images);
+    QFETCH(bool, word);
+    ShareUI panel;
+    QCOMPARE(panel.AddItem(url, u"a"_s, url, QString(), QString(), 0, 0, 0), R::S_OK);
+    qint32 hasImages = 0;
+    panel.get_HasImages(hasImages);
+    QCOMPARE(hasImages, R::flag(images));
+    QCOMPARE(panel.hasWordDocuments(), word);
+}
+
+void ShareUITest::scaleFromTheStoredChoice_data()
+{
+    QTest::addColumn<std::optional<quint32>>("stored");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("postcard") << std::optional<quint32>(2) << 400;
+    QTest::newRow("keep") << std::optional<quint32>(0) << -1;
+    QTest::newRow("missing: optimise") << std::optional<quint32>() << 800;
+    QTest::newRow("unknown value: no scaling") << std::optional<quint32>(7) << -1;
+}
+
+void ShareUITest::scaleFromTheStoredChoice()
+{
+    QFETCH(std::optional<quint32>, stored);
+    QFETCH(int, scale);
+    setSetting(u"ResizeImages"_s, stored);
+    ShareUI panel;
+    EventLog log;
+    panel.advise(&log);
+    addItems(panel, { m_picture, m_text });
+    QCOMPARE(panel.Start(), R::S_OK);
+    qint32 itemScale = 0;
+    panel.item(0)->get_ScaleToSize(itemScale);
+    QCOMPARE(itemScale, scale);
+    QTRY_VERIFY_WITH_TIMEOUT(log.allPrepared(), preparedTimeoutMs);
+}
+
+void ShareUITest::passEventsAndLateStartNotice()
+{
+    ShareUI panel;
+    EventLog log;
+    panel.advise(&log);
+    addItems(panel, { m_picture, m_otherPicture, m_text });
+    QCOMPARE(panel.Start(), R::S_OK);
+    QTRY_VERIFY_WITH_TIMEOUT(log.allPrepared(), preparedTimeoutMs);
+
+    // Every item starts before any finishes: each start is reported, then the completions count up.
+    const QList<Event> startPair { { u"OnStartLoad"_s, 0, {} }, { u"OnSaveProgress"_s, 0, u"Preparing File(s)..."_s } };
+    const QList<Event> completions { { u"OnSaveProgress"_s, 33, u"Preparing file 1 of 3"_s },
+        { u"OnSaveProgress"_s, 66, u"Preparing file 2 of 3"_s }, { u"OnSaveProgress"_s, -2, {} } };
+    QCOMPARE(log.events.mid(log.events.size() - 3), completions);
+    const QList<Event> starts = log.events.first(log.events.size() - 3);
+    QVERIFY(!starts.isEmpty() && starts.size() % 2 == 0);
+    for (qsizetype i = 0; i < starts.size(); i += 2)
+        QCOMPARE(starts.mid(i, 2), startPair);
+
+    // A start notice once an item of the pass has finished says nothing.
+    log.events.clear();
+    ControlNotice::post(&panel, ControlNotice::PrepareNotice, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(log.events, QList<Event> {});
+}
+
+void ShareUITest::imageSettingsPreparesImagesOnly()
+{
+    ShareUI panel;
+    EventLog log;
+    panel.advise(&log);
+    addItems(panel, { m_picture, m_text, m_otherPicture });
+    QCOMPARE(panel.Start(), R::S_OK);
+    QTRY_VERIFY_WITH_TIMEOUT(log.allPrepared(), preparedTimeoutMs);
+    log.events.clear();
+
+    // The same choice again: nothing is prepared.
+    qint32 result = -1;
+    QVERIFY(whenModalShows([](QWidget* dialog) { clickChild(dialog, PostPanelIds::OkButton); },
+        [&] { result = panel.ShowImageSettings(); }));
+    QCOMPARE(result, R::S_OK);
+    QCoreApplication::processEvents();
+    QCOMPARE(log.events, QList<Event> {});
+
+    // Postcard size: the two pictures are prepared again, and only they.
+    QVERIFY(whenModalShows(
+        [](QWidget* dialog) {
+            QVERIFY(!control<QCheckBox>(dialog, PostPanelIds::ImageSettings::DontShowBox)->isVisible());
+            clickChild(dialog, PostPanelIds::ImageSettings::PostcardRadio);
+            clickChild(dialog, PostPanelIds::OkButton);
+        },
+        [&] { result = panel.ShowImageSettings(); }));
+    QCOMPARE(result, R::S_OK);
+    QCOMPARE(panel.passSize(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(log.allPrepared(), preparedTimeoutMs);
+    QVERIFY(log.events.contains(Event { u"OnSaveProgress"_s, 50, u"Preparing file 1 of 2"_s }));
+    for (int index : { 0, 2 }) {
+        qint32 scale = 0;
+        panel.item(index)->get_ScaleToSize(scale);
+        QCOMPARE(scale, 400);
+    }
+}
+
+void ShareUITest::imageSettingsDialog()
+{
+    // A new profile: "Optimize" is checked and the box is shown; postcard with "Don't show" is stored.
+    int choice = int(SettingsStore::readSettingNumber(SettingsStore::rootKey(), u"ResizeImages"_s, 1));
+    bool changed = false;
+    QVERIFY(whenModalShows(
+        [](QWidget* dialog) {
+            QVERIFY(control<QRadioButton>(dialog, PostPanelIds::ImageSettings::OptimizeRadio)->isChecked());
+            auto* dontShow = control<QCheckBox>(dialog, PostPanelIds::ImageSettings::DontShowBox);
+            QVERIFY(dontShow->isVisible());
+            saveScreenshot(*dialog, u"postpanel-imagesettings"_s);
+            dontShow->setChecked(true);
+            clickChild(dialog, PostPanelIds::ImageSettings::PostcardRadio);
+            clickChild(dialog, PostPanelIds::OkButton);
+        },
+        [&] { changed = ImageSettingsDialog::askImageSettings(choice, false); }));
+    QVERIFY(changed);
+    QCOMPARE(choice, 2);
+    QCOMPARE(SettingsStore::readSettingNumber(SettingsStore::rootKey(), u"ResizeImages"_s, 9), 2u);
+    QCOMPARE(SettingsStore::readSettingNumber(SettingsStore::rootKey(), u"ShowResizeImages"_s, 9), 0u);
+
+    // Closed with the close box: nothing changes.
+    QVERIFY(whenModalShows([](QWidget* dialog) { dialog->close(); },
+        [&] { changed = ImageSettingsDialog::askImageSettings(choice, false); }));
+    QVERIFY(!changed);
+    QCOMPARE(SettingsStore::readSettingNumber(SettingsStore::rootKey(), u"ResizeImages"_s, 9), 2u);
+
+    // With "Don't show" stored, a pass with pictures asks nothing and uses postcard size.
+    ShareUI panel;
+    EventLog log;
+    panel.advise(&log);
+    addItems(panel, { m_picture });
+    QCOMPARE(panel.Start(), R::S_OK);
+    QCOMPARE(panel.resizeImages(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(log.allPrepared(), preparedTimeoutMs);
+}
+
+void ShareUITest::tagEveryItem()
+{
+    ShareUI panel;
+    addItems(panel, { m_text, m_picture });
+    QVERIFY(whenModalShows(
+        [](QWidget* dialog) {
+            control<QLineEdit>(dialog, PostPanelIds::PopularTags::NewTagsBox)->setText(u"extra"_s);
+            clickChild(dialog, PostPanelIds::OkButton);
+        },
+        [&] { QCOMPARE(panel.ShowTagEverything(), R::S_OK); }));
+    for (int index : { 0, 1 }) {
+        QString tags;
+        panel.item(index)->get_Tags(tags);
+        QCOMPARE(tags, u"extra, "_s);
+    }
+}
+
+void ShareUITest::tabMenuRemovesItems()
+{
+    ShareUI panel;
+    panel.put_SingleFile(R::VARIANT_FALSE);
+    panel.resize(640, 560);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    addItems(panel, { m_text });
+    QTabBar* tabs = panel.tabBar();
+    QCOMPARE(tabs->count(), 1);
+
+    // One tab: no menu.
+    QContextMenuEvent single(QContextMenuEvent::Mouse, tabs->tabRect(0).center());
+    QCoreApplication::sendEvent(tabs, &single);
+    QVERIFY(!QApplication::activePopupWidget());
+
+    addItems(panel, { m_picture, m_otherPicture });
+    QCOMPARE(panel.Start(), R::S_OK);
+    saveScreenshot(panel, u"postpanel-tabs"_s);
+    QPointer<QWidget> removedPage = panel.itemPage(2);
+    bool menuShown = false;
+    QTimer::singleShot(100, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        menuShown = ControlId::of(menu) == PostPanelIds::TabMenu::Menu;
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), S::text(S::RemoveFromUpload));
+        menu->setActiveAction(menu->actions().first());
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent onLast(QContextMenuEvent::Mouse, tabs->tabRect(2).center());
+    QCoreApplication::sendEvent(tabs, &onLast);
+    QVERIFY(menuShown);
+    QCOMPARE(panel.itemCount(), 2);
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(panel.itemPage(1)->isVisible());
+    QVERIFY(!panel.itemPage(0)->isVisible());
+    QTRY_VERIFY(!removedPage);
+}
+
+QTEST_MAIN(ShareUITest)
+#include "tst_shareui.moc"
