@@ -9,13 +9,18 @@
 
 std::unique_ptr<CaptureShape> ShapeChoice::fromCommandLine(const QString& commandLine)
 {
+    return fromName(nameIn(commandLine));
+}
+
+QString ShapeChoice::nameIn(const QString& commandLine)
+{
     static const QString key = QStringLiteral("/Shape=");
     const qsizetype at = commandLine.indexOf(key);
     if (at < 0)
-        return fromName(QString());
+        return QString();
     const qsizetype from = at + key.size();
     const qsizetype space = commandLine.indexOf(QLatin1Char(' '), from);
-    return fromName(commandLine.mid(from, space < 0 ? -1 : space - from));
+    return commandLine.mid(from, space < 0 ? -1 : space - from);
 }
 
 std::unique_ptr<CaptureShape> ShapeChoice::fromName(const QString& name)
