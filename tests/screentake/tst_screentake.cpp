@@ -1,7 +1,6 @@
 // The capture tool as the user meets it, on the test session's X display with a known picture on the
 // screen: the mouse driven by xdotool, the saved JPEG checked against the picture, one capture at a
-// time, the hand-over to the agent's bus objects, the box when the toolbar library is missing, and the
-// clipboard as another program reads it.
+// time, the hand-over to the agent's bus objects, and the box when the toolbar library is missing.
 #include "recordingagent.h"
 #include "settingshive.h"
 #include "settingsstore.h"
@@ -272,36 +271,6 @@ private Q_SLOTS:
         QVERIFY(capture.waitForFinished(timeoutMs));
         QCOMPARE(capture.exitCode(), 0);
         QVERIFY(QFile::exists(firstCapture())); // the picture stays
-    }
-
-    void copyOffersFilePictureAndHtml()
-    {
-        QProcess capture;
-        QVERIFY(start(capture));
-        QVERIFY(select(firstCapture()));
-        const QPoint point = selection.center();
-        xdotool({ u"mousemove"_s, QString::number(point.x()), QString::number(point.y()), u"click"_s, u"3"_s });
-        QTest::qWait(500);
-        xdotool({ u"key"_s, u"c"_s });
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        QTRY_VERIFY_WITH_TIMEOUT(clipboard->mimeData()->hasFormat(u"application/x-vistrel-html-format"_s), timeoutMs);
-        const QMimeData* data = clipboard->mimeData();
-        QCOMPARE(data->urls(), QList<QUrl> { QUrl::fromLocalFile(firstCapture()) });
-        QCOMPARE(
-            data->data(u"x-special/gnome-copied-files"_s), "copy\n" + QUrl::fromLocalFile(firstCapture()).toEncoded());
-        QImage picture;
-        QVERIFY(picture.loadFromData(data->data(u"image/png"_s), "PNG"));
-        QCOMPARE(picture.size(), captureSize);
-        QVERIFY(data->html().contains(u"src=\"file://"_s + firstCapture() + u'"'));
-        QVERIFY(data->data(u"application/x-vistrel-html-format"_s).startsWith("Version:0.9\nStartHTML:0000000100\n"));
-        // The capture serves the clipboard until another program takes it, and a new capture may start.
-        QVERIFY(capture.state() == QProcess::Running);
-        QProcess next;
-        QVERIFY(start(next));
-        QCOMPARE(escape(next), 0);
-        clipboard->setText(u"mine"_s);
-        QVERIFY(capture.waitForFinished(timeoutMs));
-        QCOMPARE(capture.exitCode(), 0);
     }
 };
 

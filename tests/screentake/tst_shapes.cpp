@@ -1,6 +1,7 @@
 // The capture shapes without a screen: which shape a command line picks, the outlines, the cut-out
 // picture of each shape as saved to JPEG, the capture file names and the HTML clipboard text.
 #include "capturefile.h"
+#include "capturemimedata.h"
 #include "captureshape.h"
 #include "ellipseshape.h"
 #include "htmlclipboardtext.h"
@@ -13,14 +14,17 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <typeinfo>
 
 using namespace Qt::StringLiterals;
@@ -305,6 +309,31 @@ private Q_SLOTS:
         shape.setEnd(QPoint(10, 10));
         QVERIFY(CaptureFile::save(shape.cutOut(flatScreen()), u"/nonexistent-folder"_s, error).isEmpty());
         QCOMPARE(error, u"Cannot open /nonexistent-folder/Captured.jpg"_s);
+    }
+
+    void clipboardAndDragData()
+    {
+        const QString path = u"/home/ann/Cache/Captured 2.jpg"_s;
+        QImage picture(900, 300, QImage::Format_RGB32);
+        picture.fill(screenColour);
+        const std::unique_ptr<QMimeData> copied(CaptureMimeData::forClipboard(path, picture));
+        const QUrl file = QUrl::fromLocalFile(path);
+        QCOMPARE(copied->urls(), QList<QUrl> { file });
+        QCOMPARE(copied->data(u"x-special/gnome-copied-files"_s), "copy\n" + file.toEncoded());
+        QImage png;
+        QVERIFY(png.loadFromData(copied->data(u"image/png"_s), "PNG"));
+        QCOMPARE(png, picture);
+        QCOMPARE(copied->html().toUtf8(), HtmlClipboardText::page(path));
+        QCOMPARE(copied->data(QString::fromLatin1(CaptureMimeData::htmlFormat)), HtmlClipboardText::build(path));
+
+        const std::unique_ptr<QMimeData> dragged(CaptureMimeData::forDrag(path));
+        QCOMPARE(dragged->urls(), QList<QUrl> { file });
+        QCOMPARE(dragged->data(QString::fromLatin1(CaptureMimeData::privateFormat)), QFile::encodeName(path) + '\0');
+        QCOMPARE(dragged->formats().size(), 2);
+
+        QCOMPARE(CaptureMimeData::dragPictureSize(QSize(900, 300)), QSize(300, 100));
+        QCOMPARE(CaptureMimeData::dragPictureSize(QSize(200, 301)), QSize(199, 300));
+        QCOMPARE(CaptureMimeData::dragPictureSize(QSize(300, 120)), QSize(300, 120));
     }
 
     void htmlClipboardText_data()
