@@ -22,6 +22,8 @@ packages=(
     libreoffice-writer-nogui
     # test environment
     dbus xdg-user-dirs xdg-utils curl gnome-keyring xvfb qt6-qpa-plugins
+    # the capture tool's tests drive the mouse and keyboard on Xvfb
+    xdotool
     # benchmarks
     flameshot
 )
