@@ -1,0 +1,70 @@
+#include "capturefile.h"
+
+#include "dibbitmap.h"
+#include "jpegwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString candidate(const QString& folder, long number)
+{
+    return number == 0 ? folder + QStringLiteral("/Captured.jpg")
+                       : folder + QStringLiteral("/Captured%1.jpg").arg(number);
+}
+
+} // namespace
+
+QString CaptureFile::folderFor(const QString& installFolder)
+{
+    const QString cache = installFolder + QStringLiteral("/Cache");
+    if (QFileInfo(cache).isDir())
+        return cache;
+    const QString temporary = QDir::tempPath();
+    if (QFileInfo(temporary).isDir())
+        return temporary;
+    return QStringLiteral(".");
+}
+
+QString CaptureFile::reserve(const QString& folder)
+{
+    // The temporary folder is shared with other users: a name is taken only by creating the file, so
+    // a name that appears meanwhile, or a planted link, is skipped rather than written through.
+    for (long number = 0; number >= 0; ++number) {
+        const QString path = candidate(folder, number);
+        const int fd
+            = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+QString CaptureFile::save(const QImage& picture, const QString& folder, QString& errorText)
+{
+    if (picture.isNull()) {
+        errorText = QStringLiteral("Invalid input data");
+        return QString();
+    }
+    const QString path = reserve(folder);
+    if (path.isEmpty()) {
+        errorText = QStringLiteral("Cannot open %1").arg(candidate(folder, 0));
+        return QString();
+    }
+    const DibBitmap bitmap = DibBitmap::fromRgbImage(picture.convertToFormat(QImage::Format_RGB888));
+    if (!JpegWriter::writeJpeg(&bitmap, quality, path, errorText)) {
+        QFile::remove(path);
+        return QString();
+    }
+    return path;
+}

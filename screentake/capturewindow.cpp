@@ -1,0 +1,242 @@
+#include "capturewindow.h"
+
+#include "capturefile.h"
+#include "capturemimedata.h"
+#include "capturetip.h"
+#include "screentakeids.h"
+#include "screentakestrings.h"
+#include "shapechoice.h"
+#include "webstriplibrary.h"
+
+#include <QClipboard>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+
+using namespace ScreentakeIds;
+
+CaptureWindow::CaptureWindow(const QString& shapeName, const QString& captureFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint)
+    , m_shapeName(shapeName)
+    , m_captureFolder(captureFolder)
+    , m_shape(ShapeChoice::fromName(shapeName))
+    , m_tip(new CaptureTip(this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::CrossCursor);
+}
+
+CaptureWindow::~CaptureWindow() = default;
+
+void CaptureWindow::showFrozen(const QImage& snapshot, const QRect& desktop)
+{
+    m_snapshot = snapshot;
+    setGeometry(desktop);
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        showFullScreen(); // the compositor places windows; only full screen covers it all
+    else
+        show();
+    raise();
+    activateWindow();
+    grabKeyboard();
+}
+
+void CaptureWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.drawImage(event->rect(), m_snapshot, event->rect());
+    if (m_showOutline && (m_selecting || isCaptured()))
+        m_shape->drawOutline(painter);
+}
+
+bool CaptureWindow::isOverCapture(QPoint point) const
+{
+    return isCaptured() && m_shape->hitTest(point - QPoint(m_shape->left(), m_shape->top()));
+}
+
+void CaptureWindow::updateCursor(QPoint point)
+{
+    if (isOverCapture(point))
+        setCursor(Qt::PointingHandCursor); // Cursor::OverCapture
+    else if (m_selecting)
+        setCursor(Qt::BlankCursor);
+    else if (isCaptured())
+        setCursor(Qt::ArrowCursor);
+    else
+        setCursor(Qt::CrossCursor); // Cursor::Waiting
+}
+
+void CaptureWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint point = event->position().toPoint();
+    if (isOverCapture(point))
+        m_clickTimer.start(clickTimerMs, this);
+    else if (!isCaptured())
+        startSelection(point);
+    else
+        Q_EMIT done();
+}
+
+void CaptureWindow::startSelection(QPoint point)
+{
+    m_selecting = true;
+    m_shape->setStart(point);
+    m_shape->setEnd(point);
+    updateCursor(point);
+    update();
+}
+
+void CaptureWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    updateCursor(point);
+    if (m_selecting) {
+        if (point == m_shape->end())
+            return;
+        const QRect before = m_shape->selectionRect();
+        m_shape->setEnd(point);
+        update(before.adjusted(-outlineMargin, -outlineMargin, outlineMargin, outlineMargin));
+        update(m_shape->selectionRect().adjusted(-outlineMargin, -outlineMargin, outlineMargin, outlineMargin));
+        return;
+    }
+    if (!isOverCapture(point))
+        m_tip->hide();
+    else
+        m_tip->showAt(event->globalPosition().toPoint() + QPoint(tipOffset, tipOffset));
+}
+
+void CaptureWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        if (isOverCapture(point))
+            showMenu(point, event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool wasSelecting = m_selecting;
+    m_selecting = false;
+    if (wasSelecting && !isCaptured())
+        finishSelection(point);
+    updateCursor(point);
+}
+
+void CaptureWindow::finishSelection(QPoint point)
+{
+    m_shape->setEnd(point);
+    QString error;
+    m_picture = m_shape->cutOut(m_snapshot);
+    m_capturedPath = CaptureFile::save(m_picture, m_captureFolder, error);
+    if (!isCaptured()) {
+        // Nothing was captured: the next press starts a new selection with the same shape.
+        m_picture = QImage();
+        m_shape = ShapeChoice::fromName(m_shapeName);
+    }
+    update();
+}
+
+void CaptureWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT done();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CaptureWindow::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_clickTimer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    onClickTimer();
+}
+
+void CaptureWindow::onClickTimer()
+{
+    m_clickTimer.stop();
+    m_tip->hide();
+    removeOutline();
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+        startDrag();
+    else
+        handOver();
+    Q_EMIT done();
+}
+
+void CaptureWindow::removeOutline()
+{
+    m_showOutline = false;
+    repaint();
+}
+
+void CaptureWindow::showMenu(QPoint, QPoint globalPoint)
+{
+    m_tip->hide();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("menu%1").arg(contextMenu));
+    menu.addAction(ScreentakeStrings::grabItCommand())->setData(int(Menu::GrabIt));
+    menu.addAction(ScreentakeStrings::copyCommand())->setData(int(Menu::CopyToClipboard));
+    menu.addSeparator();
+    menu.addAction(ScreentakeStrings::exitCommand())->setData(int(Menu::Exit));
+    releaseKeyboard(); // the menu takes the keyboard while it is open
+    const QAction* chosen = menu.exec(globalPoint);
+    grabKeyboard();
+    if (!chosen)
+        return;
+    switch (chosen->data().toInt()) {
+    case Menu::GrabIt:
+        removeOutline();
+        handOver();
+        Q_EMIT done();
+        break;
+    case Menu::CopyToClipboard:
+        copyToClipboard();
+        break;
+    case Menu::Exit:
+        Q_EMIT done();
+        break;
+    default:
+        break;
+    }
+}
+
+void CaptureWindow::handOver()
+{
+    if (WebstripLibrary::handOver(m_capturedPath) != WebstripLibrary::Result::NotFound)
+        return;
+    releaseKeyboard();
+    hide();
+    QMessageBox::critical(nullptr, ScreentakeStrings::captureFailedCaption(), ScreentakeStrings::noWebstripText());
+}
+
+void CaptureWindow::copyToClipboard()
+{
+    QGuiApplication::clipboard()->setMimeData(CaptureMimeData::forClipboard(m_capturedPath, m_picture));
+    hide();
+    Q_EMIT keepClipboard();
+}
+
+void CaptureWindow::startDrag()
+{
+    hide();
+    releaseKeyboard();
+    auto* drag = new QDrag(this);
+    drag->setMimeData(CaptureMimeData::forDrag(m_capturedPath));
+    const QSize size = CaptureMimeData::dragPictureSize(m_picture.size());
+    QPixmap picture = QPixmap::fromImage(
+        size == m_picture.size() ? m_picture : m_picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    drag->setPixmap(picture);
+    drag->setHotSpot(QPoint(size.width() / 2, size.height() / 2));
+    drag->exec(Qt::CopyAction);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The selection window: the frozen screen over the whole desktop, top-most, on which the user drags
+// out a shape; then a click on the capture hands it to the browser toolbar library, a held press
+// drags it elsewhere, the right-click menu copies it. GUI thread; owns its shape, tip and picture.
+// A capture that fails (an empty area, an unwritable folder) leaves the window waiting for a new
+// selection; done() says the run is over, keepClipboard() that it must live on for the clipboard.
+#include "captureshape.h"
+
+#include <QBasicTimer>
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+class CaptureTip;
+
+class CaptureWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    CaptureWindow(const QString& shapeName, const QString& captureFolder, QWidget* parent = nullptr);
+    ~CaptureWindow() override;
+
+    // Shows `snapshot` over `desktop` and waits for the selection.
+    void showFrozen(const QImage& snapshot, const QRect& desktop);
+    QString capturedPath() const { return m_capturedPath; }
+
+Q_SIGNALS:
+    void done();
+    // The capture is on the clipboard, which this process must serve until another program takes it.
+    void keepClipboard();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    bool isCaptured() const { return !m_capturedPath.isEmpty(); }
+    bool isOverCapture(QPoint point) const;
+    void updateCursor(QPoint point);
+    void startSelection(QPoint point);
+    void finishSelection(QPoint point);
+    void onClickTimer();
+    void showMenu(QPoint point, QPoint globalPoint);
+    void removeOutline();
+    void handOver();
+    void copyToClipboard();
+    void startDrag();
+
+    QString m_shapeName;
+    QString m_captureFolder;
+    std::unique_ptr<CaptureShape> m_shape;
+    QImage m_snapshot;
+    QImage m_picture;
+    QString m_capturedPath;
+    bool m_selecting = false;
+    bool m_showOutline = true;
+    QBasicTimer m_clickTimer;
+    CaptureTip* m_tip;
+};

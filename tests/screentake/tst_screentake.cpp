@@ -1,0 +1,278 @@
+// The capture tool as the user meets it, on the test session's X display with a known picture on the
+// screen: the mouse driven by xdotool, the saved JPEG checked against the picture, one capture at a
+// time, the hand-over to the agent's bus objects, and the box when the toolbar library is missing.
+#include "recordingagent.h"
+#include "settingshive.h"
+#include "settingsstore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int timeoutMs = 20000;
+constexpr int tolerance = 16;
+constexpr int settleMs = 700;
+const QRect selection(QPoint(100, 100), QPoint(400, 300)); // dragged corner to corner
+const QSize captureSize(300, 200);
+
+QString binFolder() { return qEnvironmentVariable("VISTREL_BIN_DIR"); }
+
+// The known picture: coloured blocks of 50 pixels, so a misplaced cut shows.
+QColor patternAt(int x, int y) { return QColor::fromHsv((x / 50 * 37 + y / 50 * 91) % 360, 200, 220); }
+
+class PatternWindow : public QWidget {
+public:
+    PatternWindow()
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)
+    {
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        for (int y = 0; y < height(); y += 50)
+            for (int x = 0; x < width(); x += 50)
+                painter.fillRect(x, y, 50, 50, patternAt(x, y));
+    }
+};
+
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+bool xdotool(const QStringList& arguments) { return QProcess::execute(u"xdotool"_s, arguments) == 0; }
+
+QStringList dragArguments(QPoint from, QPoint to)
+{
+    const QPoint middle = (from + to) / 2;
+    return { u"mousemove"_s, QString::number(from.x()), QString::number(from.y()), u"mousedown"_s, u"1"_s,
+        u"mousemove"_s, QString::number(middle.x()), QString::number(middle.y()), u"mousemove"_s,
+        QString::number(to.x()), QString::number(to.y()), u"mouseup"_s, u"1"_s };
+}
+
+bool windowNamed(const QString& name)
+{
+    QProcess search;
+    search.start(u"xdotool"_s, { u"search"_s, u"--onlyvisible"_s, u"--name"_s, name });
+    return search.waitForFinished() && search.exitCode() == 0;
+}
+
+// Serves this process's events until `done` holds; false when it does not in time.
+template <typename Check> bool waitFor(Check done)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+void saveScreen(const QString& name)
+{
+    const QString folder = binFolder() + u"/../test-artifacts"_s;
+    if (QDir().mkpath(folder))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + u'/' + name + u".png"_s);
+}
+
+} // namespace
+
+class TestScreentake : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_install;
+    QString m_cache;
+    PatternWindow m_pattern;
+    LocalServiceProcess m_service;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+
+    // Starts a capture and waits until it shows the frozen screen.
+    bool start(QProcess& capture, const QStringList& arguments = {})
+    {
+        capture.setProcessEnvironment(m_environment);
+        capture.setProcessChannelMode(QProcess::ForwardedChannels);
+        capture.start(binFolder() + u"/screentake"_s, arguments);
+        if (!capture.waitForStarted())
+            return false;
+        const QString pid = QString::number(capture.processId());
+        const bool shown = waitFor([&pid] {
+            return QProcess::execute(
+                       u"xdotool"_s, { u"search"_s, u"--onlyvisible"_s, u"--pid"_s, pid, u"--name"_s, u".*"_s })
+                == 0;
+        });
+        // Mapped is not yet drawn and holding the keyboard.
+        QTest::qWait(settleMs);
+        return shown;
+    }
+
+    // Ends a capture with Escape; its exit code.
+    static int escape(QProcess& capture)
+    {
+        xdotool({ u"key"_s, u"Escape"_s });
+        if (!capture.waitForFinished(timeoutMs)) {
+            capture.kill();
+            capture.waitForFinished();
+            return -1;
+        }
+        return capture.exitCode();
+    }
+
+    QString firstCapture() const { return m_cache + u"/Captured.jpg"_s; }
+
+    bool select(const QString& file)
+    {
+        if (!xdotool(dragArguments(selection.topLeft(), selection.bottomRight())))
+            return false;
+        return waitFor([&file] { return QFile::exists(file); });
+    }
+
+    void click(QPoint point)
+    {
+        xdotool({ u"mousemove"_s, QString::number(point.x()), QString::number(point.y()), u"click"_s, u"1"_s });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Captures go to the Cache folder of an install folder of this test's own.
+        const QString machine = m_install.filePath(u"machine.conf"_s);
+        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(machine));
+        m_environment.insert(u"VISTREL_MACHINE_CONF"_s, machine);
+        m_environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        QVERIFY(SettingsHive(SettingsHive::Hive::Machine)
+                    .setText(SettingsStore::rootKey() + u"\\AppPath"_s, QString(), m_install.path()));
+        QVERIFY(QDir(m_install.path()).mkdir(u"Cache"_s));
+        m_cache = m_install.filePath(u"Cache"_s);
+        m_pattern.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_pattern));
+        QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));
+        QVERIFY(m_service.addUser(u"ann@example.org"_s, u"pass word"_s));
+    }
+
+    void cleanup()
+    {
+        for (const QString& name : QDir(m_cache).entryList(QDir::Files))
+            QFile::remove(m_cache + u'/' + name);
+    }
+
+    void selectionIsSavedAsTheShape_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("rectangle") << QString();
+        QTest::newRow("ellipse") << u"Ellipse"_s;
+        QTest::newRow("triangle") << u"Triangle"_s;
+    }
+
+    void selectionIsSavedAsTheShape()
+    {
+        QFETCH(QString, shape);
+        QProcess capture;
+        QVERIFY(start(capture, shape.isEmpty() ? QStringList() : QStringList { u"/Shape="_s + shape }));
+        QVERIFY(select(firstCapture()));
+        QTRY_VERIFY_WITH_TIMEOUT(QImage(firstCapture()).size() == captureSize, timeoutMs);
+        const QImage saved(firstCapture());
+        // The middle of the selection is the screen's picture, one pixel in from the drag's corner.
+        const QPoint middle(captureSize.width() / 2 + 25, captureSize.height() / 2 + 25);
+        QVERIFY(near(
+            saved.pixelColor(middle), patternAt(selection.left() + 1 + middle.x(), selection.top() + 1 + middle.y())));
+        const QColor corner = saved.pixelColor(2, 2);
+        if (shape.isEmpty())
+            QVERIFY(near(corner, patternAt(selection.left() + 3, selection.top() + 3)));
+        else
+            QVERIFY(near(corner, QGuiApplication::palette().color(QPalette::Base)));
+        if (shape == u"Ellipse"_s) {
+            xdotool({ u"mousemove"_s, u"250"_s, u"200"_s, u"mousemove"_s, u"260"_s, u"210"_s });
+            QTest::qWait(300);
+            saveScreen(u"screentake-ellipse-captured"_s);
+        }
+        QCOMPARE(escape(capture), 0);
+        QCOMPARE(QDir(m_cache).entryList(QDir::Files), QStringList { u"Captured.jpg"_s });
+    }
+
+    void oneCaptureAtATime()
+    {
+        QProcess first;
+        QVERIFY(start(first));
+        QProcess second;
+        second.setProcessEnvironment(m_environment);
+        second.start(binFolder() + u"/screentake"_s, {});
+        QVERIFY(second.waitForFinished(timeoutMs));
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(escape(first), 0);
+    }
+
+    void emptySelectionMakesNoCapture()
+    {
+        QProcess capture;
+        QVERIFY(start(capture));
+        click(QPoint(50, 50));
+        QTest::qWait(500);
+        QVERIFY(QDir(m_cache).entryList(QDir::Files).isEmpty());
+        // The next drag selects as usual.
+        QVERIFY(select(firstCapture()));
+        QCOMPARE(escape(capture), 0);
+    }
+
+    void clickHandsTheCaptureToTheAgent()
+    {
+        RecordingAgent agent;
+        const QString why = agent.start(m_service, u"ann@example.org"_s, u"pass word"_s);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QFile::copy(QFINDTESTDATA("tst_screentake.cpp"), firstCapture()); // taken: the next name follows
+        const QString expected = m_cache + u"/Captured1.jpg"_s;
+        QProcess capture;
+        QVERIFY(start(capture));
+        QVERIFY(select(expected));
+        click(selection.center());
+        QTRY_COMPARE_WITH_TIMEOUT(agent.window.grabJobs.size(), 1, timeoutMs);
+        const GrabItem item = agent.window.grabJobs.first().items.value(0);
+        QCOMPARE(item.savePath, expected);
+        QCOMPARE(item.name, u"Captured1"_s);
+        QCOMPARE(item.sourceAddress, QString());
+        QCOMPARE(QImage(item.savePath).size(), captureSize);
+        QVERIFY(capture.waitForFinished(timeoutMs));
+        QCOMPARE(capture.exitCode(), 0);
+    }
+
+    void missingToolbarLibraryIsReported()
+    {
+        QProcess capture;
+        m_environment.insert(u"VISTREL_WEBSTRIP_LIBRARY"_s, m_install.filePath(u"lib/libwebstrip.so"_s));
+        const bool started = start(capture);
+        m_environment.remove(u"VISTREL_WEBSTRIP_LIBRARY"_s);
+        QVERIFY(started);
+        QVERIFY(select(firstCapture()));
+        click(selection.center());
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(u"^Capture Failed$"_s), timeoutMs);
+        saveScreen(u"screentake-capture-failed"_s);
+        QVERIFY(capture.state() == QProcess::Running);
+        xdotool({ u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Capture Failed$"_s, u"windowfocus"_s, u"--sync"_s,
+            u"key"_s, u"Return"_s });
+        QVERIFY(capture.waitForFinished(timeoutMs));
+        QCOMPARE(capture.exitCode(), 0);
+        QVERIFY(QFile::exists(firstCapture())); // the picture stays
+    }
+};
+
+QTEST_MAIN(TestScreentake)
+#include "tst_screentake.moc"
