@@ -250,7 +250,8 @@ private Q_SLOTS:
         QCOMPARE(item.name, u"Captured1"_s);
         QCOMPARE(item.sourceAddress, QString());
         QCOMPARE(QImage(item.savePath).size(), captureSize);
-        QVERIFY(capture.waitForFinished(timeoutMs));
+        // The agent's objects live in this process: events are served while the capture ends.
+        QTRY_COMPARE_WITH_TIMEOUT(capture.state(), QProcess::NotRunning, timeoutMs);
         QCOMPARE(capture.exitCode(), 0);
     }
 
