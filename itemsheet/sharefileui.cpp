@@ -4,7 +4,7 @@
 #include "controlid.h"
 #include "controlnotice.h"
 #include "conversionworker.h"
-#include "dialogunits.h"
+#include "dialogtemplate.h"
 #include "documentrecord.h"
 #include "itemlayouts.h"
 #include "itemsheetids.h"
@@ -35,11 +35,7 @@ namespace {
 
 // Where each child of dialog 104 (264 x 171 units) starts, in dialog units; the rule tables move
 // and stretch them from here.
-struct TemplateChild {
-    int id;
-    QRect rect;
-};
-const TemplateChild itemTemplate[] = {
+const DialogTemplate::Child itemTemplate[] = {
     { Id::NameCaption, { 3, 3, 120, 8 } },
     { Id::NameBox, { 3, 12, 160, 12 } },
     { Id::SourceCaption, { 3, 28, 120, 8 } },
@@ -68,24 +64,6 @@ constexpr qintptr prepareStarted = 0;
 constexpr qintptr prepareReady = 1;
 constexpr qintptr converted = 1;
 
-// A template rectangle in pixels, its right and bottom edges converted like its left and top.
-QRect templateToPixels(const DialogUnits& units, const QRect& rect)
-{
-    const int left = units.horizontalToPixels(rect.x());
-    const int top = units.verticalToPixels(rect.y());
-    return QRect(left, top, units.horizontalToPixels(rect.x() + rect.width()) - left,
-        units.verticalToPixels(rect.y() + rect.height()) - top);
-}
-
-LinkLabel* makeLink(const QString& text, QWidget* parent)
-{
-    auto* link = new LinkLabel(text, parent);
-    link->setColor(Palette::linkBlue());
-    link->setHoverColor(Palette::headingBlue());
-    link->setUnderline(true);
-    return link;
-}
-
 }
 
 ShareFileUI::ShareFileUI(QWidget* parent)
@@ -108,9 +86,9 @@ void ShareFileUI::createChildren()
     m_descriptionBox = new QPlainTextEdit(this);
     m_tagsBox = new QLineEdit(this);
     m_sourceCaption = new QLabel(S::text(S::SourceCaption), this);
-    auto* suggestLink = makeLink(S::text(S::Suggest), this);
-    m_popularTagsLink = makeLink(S::text(S::PopularTags), this);
-    auto* editContentLink = makeLink(S::text(S::EditContent), this);
+    auto* suggestLink = LinkLabel::underlinedLink(S::text(S::Suggest), this);
+    m_popularTagsLink = LinkLabel::underlinedLink(S::text(S::PopularTags), this);
+    auto* editContentLink = LinkLabel::underlinedLink(S::text(S::EditContent), this);
     m_thumbnailCaption = new QLabel(S::text(S::Thumbnail), this);
     m_thumbnailBox = new ThumbnailBox(this);
     auto* progressBar = new QProgressBar(this);
@@ -134,11 +112,7 @@ void ShareFileUI::createChildren()
         { Id::ProgressBar, progressBar },
         { Id::ProgressText, new QLabel(S::text(S::Percent).arg(0), this) },
     };
-    WidgetLayoutWindow window(this);
-    const DialogUnits units(window);
-    for (const TemplateChild& child : itemTemplate)
-        ControlId::tag(children.value(child.id), child.id)->setGeometry(templateToPixels(units, child.rect));
-    resize(templateToPixels(units, QRect(QPoint(0, 0), templateSize)).size());
+    resize(DialogTemplate::place(*this, itemTemplate, children, templateSize));
 
     // Shown only for the kinds that use them.
     for (QWidget* hidden : { static_cast<QWidget*>(m_sourceCaption), static_cast<QWidget*>(m_sourceBox.data()),

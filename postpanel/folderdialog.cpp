@@ -5,7 +5,7 @@
 #include "agentconnection.h"
 #include "agentsettings.h"
 #include "controlid.h"
-#include "dialogunits.h"
+#include "dialogtemplate.h"
 #include "layoutengine.h"
 #include "linklabel.h"
 #include "messagewindow.h"
@@ -37,11 +37,7 @@ using Layout::Top;
 namespace {
 
 // Where each child of dialog 105 (300 x 290 units) sits, in dialog units.
-struct TemplateChild {
-    int id;
-    QRect rect;
-};
-const TemplateChild folderTemplate[] = {
+const DialogTemplate::Child folderTemplate[] = {
     { Id::SharingGroup, { 7, 104, 286, 158 } },
     { Id::NameCaption, { 7, 7, 200, 8 } },
     { Id::NameBox, { 7, 17, 286, 12 } },
@@ -83,25 +79,8 @@ std::vector<LayoutRule> membersRules()
     };
 }
 
-QRect templateToPixels(const DialogUnits& units, const QRect& rect)
-{
-    const int left = units.horizontalToPixels(rect.x());
-    const int top = units.verticalToPixels(rect.y());
-    return QRect(left, top, units.horizontalToPixels(rect.x() + rect.width()) - left,
-        units.verticalToPixels(rect.y() + rect.height()) - top);
-}
-
 // A text box of a Qt window ends its lines with a line feed alone.
 QString boxText(QString lines) { return lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
-
-LinkLabel* makeLink(const QString& text, QWidget* parent)
-{
-    auto* link = new LinkLabel(text, parent);
-    link->setColor(Palette::linkBlue());
-    link->setHoverColor(Palette::headingBlue());
-    link->setUnderline(true);
-    return link;
-}
 
 }
 
@@ -125,16 +104,17 @@ void FolderDialog::createChildren()
     m_addressBox = new QPlainTextEdit(this);
     m_addressCaption = new QLabel(S::text(S::InvitePeople), this);
     m_addressCaption->setWordWrap(true);
-    m_addressBookLink = makeLink(S::text(S::AddressBook), this);
+    m_addressBookLink = LinkLabel::underlinedLink(S::text(S::AddressBook), this);
     m_world = new QRadioButton(S::text(S::ShareWithWorld), this);
     m_friends = new QRadioButton(S::text(S::ShareWithFriends), this);
     m_private = new QRadioButton(S::text(S::KeepPrivate), this);
     m_ok = new QPushButton(S::text(S::Ok), this);
     m_ok->setDefault(true);
     auto* cancel = new QPushButton(S::text(S::Cancel), this);
-    auto* suggest = makeLink(S::text(S::Suggest), this);
-    auto* popular = makeLink(S::text(S::PopularTags), this);
-    auto* prefix = makeLink(AgentSettings::instance().serviceBaseAddress() + QStringLiteral("w/"), this);
+    auto* suggest = LinkLabel::underlinedLink(S::text(S::Suggest), this);
+    auto* popular = LinkLabel::underlinedLink(S::text(S::PopularTags), this);
+    auto* prefix
+        = LinkLabel::underlinedLink(AgentSettings::instance().serviceBaseAddress() + QStringLiteral("w/"), this);
     prefix->setClickable(false);
     auto* bookIcon = new QLabel(this);
     bookIcon->setPixmap(PanelIcons::addressBook().pixmap(16));
@@ -162,11 +142,7 @@ void FolderDialog::createChildren()
         { OkButton, m_ok },
         { CancelButton, cancel },
     };
-    WidgetLayoutWindow window(this);
-    const DialogUnits units(window);
-    for (const TemplateChild& child : folderTemplate)
-        ControlId::tag(children.value(child.id), child.id)->setGeometry(templateToPixels(units, child.rect));
-    setFixedSize(templateToPixels(units, QRect(QPoint(0, 0), templateSize)).size());
+    setFixedSize(DialogTemplate::place(*this, folderTemplate, children, templateSize));
 
     connect(m_name, &QLineEdit::textChanged, this, &FolderDialog::nameChanged);
     connect(m_webName, &QLineEdit::textChanged, this, &FolderDialog::updateEnabling);

@@ -5,7 +5,7 @@
 #include "controlfactory.h"
 #include "controlid.h"
 #include "controlnotice.h"
-#include "dialogunits.h"
+#include "dialogtemplate.h"
 #include "documentrecord.h"
 #include "folderdialog.h"
 #include "folderlistview.h"
@@ -50,11 +50,7 @@ const QString itemProgId = QStringLiteral("itemsheet.ShareFileUI");
 
 // Where each child of dialog 104 (315 x 289 units) starts, in dialog units; the rule table moves and
 // stretches them from here.
-struct TemplateChild {
-    int id;
-    QRect rect;
-};
-const TemplateChild controlTemplate[] = {
+const DialogTemplate::Child controlTemplate[] = {
     { Id::TabStrip, { 5, 6, 308, 168 } },
     { Id::FolderCaption, { 7, 177, 200, 8 } },
     { Id::NewFolderButton, { 250, 186, 55, 14 } },
@@ -94,24 +90,6 @@ std::vector<LayoutRule> controlRules()
         LayoutRule::stretch(Id::FolderList, Bottom, Id::MembersLink, Top, -5),
         LayoutRule::end(),
     };
-}
-
-// A template rectangle in pixels, its right and bottom edges converted like its left and top.
-QRect templateToPixels(const DialogUnits& units, const QRect& rect)
-{
-    const int left = units.horizontalToPixels(rect.x());
-    const int top = units.verticalToPixels(rect.y());
-    return QRect(left, top, units.horizontalToPixels(rect.x() + rect.width()) - left,
-        units.verticalToPixels(rect.y() + rect.height()) - top);
-}
-
-LinkLabel* makeLink(const QString& text, QWidget* parent)
-{
-    auto* link = new LinkLabel(text, parent);
-    link->setColor(Palette::linkBlue());
-    link->setHoverColor(Palette::headingBlue());
-    link->setUnderline(true);
-    return link;
 }
 
 // The small icon of a file type, by its extension (the text from the last "."), from the desktop's
@@ -185,8 +163,8 @@ void ShareUI::createChildren()
     m_tabBar->hide();
     connect(m_tabBar, &QTabBar::currentChanged, this, &ShareUI::showSelectedPage);
     m_folderList = new FolderListView(this);
-    m_membersLink = makeLink({}, this);
-    m_folderSettingsLink = makeLink(S::text(S::FolderSettings), this);
+    m_membersLink = LinkLabel::underlinedLink({}, this);
+    m_folderSettingsLink = LinkLabel::underlinedLink(S::text(S::FolderSettings), this);
     m_notifyBox = new QCheckBox(S::text(S::NotifyMembers), this);
     m_introductionBox = new QCheckBox(S::text(S::UseAsIntroduction), this);
     auto* newFolder = new QPushButton(S::text(S::NewFolder), this);
@@ -206,11 +184,7 @@ void ShareUI::createChildren()
         { Id::NotifyBox, m_notifyBox },
         { Id::IntroductionBox, m_introductionBox },
     };
-    WidgetLayoutWindow window(this);
-    const DialogUnits units(window);
-    for (const TemplateChild& child : controlTemplate)
-        ControlId::tag(children.value(child.id), child.id)->setGeometry(templateToPixels(units, child.rect));
-    resize(templateToPixels(units, QRect(QPoint(0, 0), templateSize)).size());
+    resize(DialogTemplate::place(*this, controlTemplate, children, templateSize));
     hiddenCombo->hide();
     m_folderSettingsLink->hide();
     m_notifyBox->setEnabled(false);

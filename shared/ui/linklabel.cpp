@@ -12,6 +12,15 @@ LinkLabel::LinkLabel(const QString& text, QWidget* parent)
     applyPalette();
 }
 
+LinkLabel* LinkLabel::underlinedLink(const QString& text, QWidget* parent)
+{
+    auto* link = new LinkLabel(text, parent);
+    link->setColor(Palette::linkBlue());
+    link->setHoverColor(Palette::headingBlue());
+    link->setUnderline(true);
+    return link;
+}
+
 void LinkLabel::setColor(const QColor& color)
 {
     m_color = color;

@@ -15,6 +15,8 @@ class VISTREL_UI_EXPORT LinkLabel : public QLabel {
 
 public:
     explicit LinkLabel(const QString& text = {}, QWidget* parent = nullptr);
+    // The upload windows' link: blue, underlined, heading blue under the pointer.
+    static LinkLabel* underlinedLink(const QString& text, QWidget* parent);
 
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
