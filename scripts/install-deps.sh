@@ -31,7 +31,7 @@ packages=(
     # the capture tool's tests drive the mouse and keyboard on Xvfb
     xdotool
     # benchmarks
-    flameshot lame
+    flameshot lame imagemagick libvips-tools
 )
 
 missing=()
