@@ -7,6 +7,7 @@
 #include "controlnotice.h"
 #include "dialogtemplate.h"
 #include "documentrecord.h"
+#include "filetypeinfo.h"
 #include "folderdialog.h"
 #include "folderlistview.h"
 #include "imagesettingsdialog.h"
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeDatabase>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTabBar>
@@ -90,28 +90,6 @@ std::vector<LayoutRule> controlRules()
         LayoutRule::stretch(Id::FolderList, Bottom, Id::MembersLink, Top, -5),
         LayoutRule::end(),
     };
-}
-
-// The small icon of a file type, by its extension (the text from the last "."), from the desktop's
-// icon theme.
-QIcon fileTypeIcon(const QString& extension)
-{
-    const QMimeType type
-        = QMimeDatabase().mimeTypeForFile(QStringLiteral("item") + extension, QMimeDatabase::MatchExtension);
-    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-}
-
-QString extensionOf(const QString& url)
-{
-    const qsizetype dot = url.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : url.mid(dot);
-}
-
-bool isImageExtension(const QString& extension)
-{
-    static const QStringList images = { QStringLiteral(".gif"), QStringLiteral(".jpg"), QStringLiteral(".png"),
-        QStringLiteral(".bmp"), QStringLiteral(".jpeg") };
-    return images.contains(extension, Qt::CaseInsensitive);
 }
 
 quint32 setting(const char* name, quint32 defaultValue)
@@ -285,14 +263,14 @@ qint32 ShareUI::AddItem(const QString& url, const QString& documentName, const Q
         applyControlLayout();
     } else {
         m_tabBar->show();
-        const QString extension = itemType == pageItemType ? QStringLiteral(".htm") : extensionOf(url);
-        m_tabBar->addTab(fileTypeIcon(extension), documentName);
+        const QString extension = itemType == pageItemType ? QStringLiteral(".htm") : FileTypeInfo::extensionOf(url);
+        m_tabBar->addTab(FileTypeInfo::of(extension).icon(), documentName);
         applyControlLayout();
         showSelectedPage();
     }
 
-    const QString extension = extensionOf(url);
-    if (isImageExtension(extension))
+    const QString extension = FileTypeInfo::extensionOf(url);
+    if (FileTypeInfo::isImageExtension(extension))
         m_hasImages = true;
     else if (extension.compare(QStringLiteral(".doc"), Qt::CaseInsensitive) == 0)
         m_hasWordDocuments = true;

@@ -10,6 +10,7 @@
 
 #include <QDBusConnection>
 
+class GrabCommands;
 class SessionState;
 
 // What other programs reach on the bus: the factory and its instances, and the upload and grab
@@ -24,6 +25,8 @@ public:
     PollingClientFactory& factory() { return m_factory; }
     UploadJobPresenter& presenter() { return m_presenter; }
     void setPageOpener(std::function<bool(const QString&)> opener) { m_services.openPage = std::move(opener); }
+    // The grabs that show windows or start tools (the main window's); without them those fail.
+    void setGrabCommands(GrabCommands* commands) { m_services.grabCommands = commands; }
     // Without a display: the calls that would open a window fail (see PollingClient::Services).
     void setHeadless(std::function<bool(bool allowAutoSignIn)> needsSignInDialog)
     {

@@ -17,6 +17,7 @@ namespace Dialog {
         NewVersion = 116,
         Tip = 133,
         Slideshow = 141,
+        Upload = 228,
     };
 } // namespace Dialog
 
@@ -151,6 +152,18 @@ namespace Progress {
         Picture = 252,
     };
 } // namespace Progress
+
+// The upload window of one grab job; "Upload Now" is its OkButton.
+namespace Upload {
+    enum Control : int {
+        ShareControl = 225,
+        StatusText = 226,
+        ProgressBar = 227,
+        Separator = 231,
+        ImageSettings = 232,
+        TagAll = 233,
+    };
+} // namespace Upload
 
 // The tray icon's pictures, one for each state of the session it shows.
 namespace Tray {

@@ -8,6 +8,7 @@
 #include "browserlauncher.h"
 #include "cachesweep.h"
 #include "credentials.h"
+#include "grabjobmessage.h"
 #include "newversiondialog.h"
 #include "noticetoast.h"
 #include "sessionstate.h"
@@ -51,6 +52,8 @@ AgentMainWindow::AgentMainWindow(
     , m_desktop(std::move(desktop))
     , m_openPage(&BrowserLauncher::open)
     , m_tray(std::make_unique<TrayIcon>())
+    , m_grabs(session, this)
+    , m_grabCommands(m_grabs, this)
 {
     setWindowTitle(AgentStrings::text(AgentStrings::ProductName));
     setWindowIcon(TrayIcon::icon(TrayIcon::SignedIn));
@@ -172,19 +175,43 @@ void AgentMainWindow::runCommand(int id)
     case Welcome::SocialKinPicture:
         openPage(AgentSettings::instance().socialKinUrl(m_session.token()));
         break;
-    // The grab commands hand their items to the upload window and start the capture and recording
-    // tools; they arrive with those.
+    default:
+        runGrabCommand(id);
+        break;
+    }
+}
+
+void AgentMainWindow::runGrabCommand(int id)
+{
+    // What went wrong shows in a box: the sign-in dialog has opened already for a signed-out grab.
+    const GrabCommands::Done report = [this](const QString& error) {
+        if (!error.isEmpty() && m_session.isSignedIn())
+            m_grabCommands.showProblem(error);
+    };
+    switch (id) {
     case Menu::UploadFiles:
     case Welcome::UploadFilesPicture:
+        m_grabCommands.pickFiles(FilePicker::Kind::Files, report);
+        break;
     case Menu::UploadPhotos:
     case Welcome::UploadPhotosPicture:
+        m_grabCommands.pickFiles(FilePicker::Kind::Photos, report);
+        break;
     case Menu::ScreenCapture:
     case Welcome::ScreenCapturePicture:
+        // The capture must not show the agent's own window.
+        if (isVisible())
+            showMinimized();
+        report(m_grabCommands.startScreenCapture({}) ? QString() : m_grabCommands.error());
+        break;
     case Menu::RecordVoice:
     case Welcome::RecordVoicePicture:
+        report(m_grabCommands.startTool(ToolLauncher::Tool::VoiceRecorder) ? QString() : m_grabCommands.error());
+        break;
     case Menu::ShootAVideo:
     case Menu::ShootVideo:
     case Welcome::ShootVideoPicture:
+        m_grabCommands.shootVideo(report);
         break;
     default:
         break;
@@ -353,8 +380,11 @@ bool AgentMainWindow::event(QEvent* event)
         onMessageClick();
         return true;
     case AgentMessage::WM_APP_GRABJOB:
-        // The upload window that runs a grab job is not part of this agent yet: the job is freed
-        // with its message.
+        // A message of this number that carries no job has nothing to run.
+        if (auto* message = dynamic_cast<GrabJobMessage*>(event)) {
+            if (const std::unique_ptr<GrabJob> job = message->takeJob())
+                m_grabCommands.runJob(*job);
+        }
         return true;
     default:
         return QWidget::event(event);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "agentdesktop.h"
+#include "grabcommands.h"
+#include "grabrequests.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -58,7 +60,13 @@ public:
     // Whether a sign-in request (see signInRequest) would have to open the sign-in dialog.
     bool needsSignInDialog(bool allowAutoSignIn) const;
 
-    void setPageOpener(PageOpener opener) { m_openPage = std::move(opener); }
+    void setPageOpener(PageOpener opener)
+    {
+        m_openPage = opener;
+        m_grabCommands.setPageOpener(std::move(opener));
+    }
+    // The grabs of the tray menu and the welcome page, which the automation objects share.
+    GrabCommands& grabCommands() { return m_grabCommands; }
     // The folder the heartbeat sweeps; the agent's cache folder unless set.
     void setCacheFolder(const QString& folder) { m_cacheFolder = folder; }
 
@@ -115,6 +123,7 @@ private:
     // While the exit question is open: once the last upload has ended, close it and exit.
     void exitWhenUploadsEnd();
     void rebuildTrayMenu();
+    void runGrabCommand(int id);
 
     SessionState& m_session;
     Credentials& m_credentials;
@@ -137,4 +146,6 @@ private:
     QPointer<SignInDialog> m_signInDialog;
     QPointer<NewVersionDialog> m_newVersionDialog;
     QPointer<QMessageBox> m_exitQuestion;
+    GrabRequests m_grabs;
+    GrabCommands m_grabCommands;
 };

@@ -133,7 +133,9 @@ QString CheckedBusObject::caller() { return runningCall ? runningCall->message.s
 
 std::optional<CheckedBusObject::DelayedReply> CheckedBusObject::delayReply()
 {
-    if (!runningCall)
+    // A call from this process itself (a control the agent hosts) is delivered in place and must be
+    // answered before it returns: such a call cannot wait.
+    if (!runningCall || runningCall->message.service() == runningCall->connection.baseService())
         return std::nullopt;
     runningCall->delayed = true;
     return DelayedReply { runningCall->connection, runningCall->message };

@@ -100,6 +100,7 @@ int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
     AgentMainWindow window(session, credentials);
     window.setHeadless(headless);
     AgentAutomation automation(session, &window);
+    automation.setGrabCommands(&window.grabCommands());
     if (headless)
         automation.setHeadless([&window](bool allowAutoSignIn) { return window.needsSignInDialog(allowAutoSignIn); });
     if (!automation.exportObjects()) {

@@ -6,6 +6,7 @@
 #include "backgroundtasks.h"
 #include "checkedbusobject.h"
 #include "folderrecord.h"
+#include "grabcommands.h"
 #include "grabrequests.h"
 #include "memberlist.h"
 #include "sessionstate.h"
@@ -28,6 +29,8 @@ const QLatin1String noSignInWindow(
     "inside a desktop session.");
 const QLatin1String noUploadWindow(
     "The Vistrel agent runs without a display, so it cannot show the upload window for this grab.");
+const QLatin1String signedOut(
+    "Nobody is signed in to Vistrel, so the grab was dropped; the sign-in window is open. Sign in, then try again.");
 
 } // namespace
 
@@ -40,7 +43,35 @@ PollingClient::PollingClient(Services& services, const QString& owner, QObject* 
 
 int PollingClient::notAvailable()
 {
-    m_lastError = QStringLiteral("This version of the Vistrel agent cannot do that yet.");
+    m_lastError = QStringLiteral("This Vistrel agent shows no windows, so it cannot do that.");
+    return Failed;
+}
+
+int PollingClient::answerWhenDone(const WaitingGrab& start)
+{
+    if (grabNeedsWindow())
+        return Failed;
+    if (!m_services.grabCommands)
+        return notAvailable();
+    m_lastError.clear();
+    const std::optional<CheckedBusObject::DelayedReply> reply = CheckedBusObject::delayReply();
+    auto answered = std::make_shared<std::optional<int>>();
+    start(*m_services.grabCommands, [self = QPointer(this), reply, answered](const QString& error) {
+        const int result = error.isEmpty() ? Done : Failed;
+        *answered = result;
+        if (self)
+            self->m_lastError = error;
+        if (reply)
+            reply->send({ result });
+    });
+    return answered->value_or(Done); // not sent when the reply waits: it answers instead
+}
+
+int PollingClient::handedOver(bool handed)
+{
+    if (handed)
+        return Done;
+    m_lastError = signedOut;
     return Failed;
 }
 
@@ -249,16 +280,23 @@ int PollingClient::ResetMessage()
     return Done;
 }
 
-int PollingClient::GrabFiles() { return notAvailable(); }
+int PollingClient::GrabFiles()
+{
+    return answerWhenDone(
+        [](GrabCommands& commands, const auto& done) { commands.pickFiles(FilePicker::Kind::Files, done); });
+}
 
-int PollingClient::GrabPhotos() { return notAvailable(); }
+int PollingClient::GrabPhotos()
+{
+    return answerWhenDone(
+        [](GrabCommands& commands, const auto& done) { commands.pickFiles(FilePicker::Kind::Photos, done); });
+}
 
 int PollingClient::GrabFile(const QString& url, const QString& sourceUrl, const QString& documentName)
 {
     if (grabNeedsWindow())
         return Failed;
-    m_services.grabs.grabFile(url, sourceUrl, documentName);
-    return Done;
+    return handedOver(m_services.grabs.grabFile(url, sourceUrl, documentName));
 }
 
 int PollingClient::GrabNote()
@@ -267,6 +305,8 @@ int PollingClient::GrabNote()
         return Failed;
     if (m_services.grabs.grabNote())
         return Done;
+    if (!m_services.session.isSignedIn())
+        return handedOver(false);
     m_lastError = QStringLiteral("The note could not be written to the cache folder.");
     return Failed;
 }
@@ -275,8 +315,7 @@ int PollingClient::GrabWebAddress(const QString& url, const QString& documentNam
 {
     if (grabNeedsWindow())
         return Failed;
-    m_services.grabs.grabWebAddress(url, documentName, AgentBusContract::isTrue(isLink));
-    return Done;
+    return handedOver(m_services.grabs.grabWebAddress(url, documentName, AgentBusContract::isTrue(isLink)));
 }
 
 int PollingClient::GotoFolder(const QString& folderUuid, const QString& extraParams)
@@ -296,13 +335,23 @@ int PollingClient::GrabStart(int& grabId)
 
 int PollingClient::GrabEnd(int grabId)
 {
-    // Signed out, the job is dropped for the sign-in dialog, and the caller still hears success.
-    // Without a display the job is dropped and the caller hears why.
+    // Signed out, or without a display, the job is dropped and the caller hears why. A job without
+    // items is dropped without a window: there is nothing to upload.
     if (grabNeedsWindow()) {
         m_services.grabs.cancel(grabId);
         return Failed;
     }
-    return m_services.grabs.end(grabId) ? Done : Failed;
+    switch (m_services.grabs.end(grabId)) {
+    case GrabRequests::EndResult::NoSuchJob:
+        m_lastError = QStringLiteral("No grab job %1 is open.").arg(grabId);
+        return Failed;
+    case GrabRequests::EndResult::SignedOut:
+        return handedOver(false);
+    case GrabRequests::EndResult::Empty:
+    case GrabRequests::EndResult::HandedOver:
+        break;
+    }
+    return Done;
 }
 
 int PollingClient::GrabURL(int grabId, const QString& url, const QString& name, const QString& description,
@@ -320,8 +369,7 @@ int PollingClient::GrabHTMLMorsel(
 {
     if (grabNeedsWindow())
         return Failed;
-    m_services.grabs.grabHtmlMorsel(url, sourceUrl, documentName, width, height);
-    return Done;
+    return handedOver(m_services.grabs.grabHtmlMorsel(url, sourceUrl, documentName, width, height));
 }
 
 int PollingClient::CachePath(QString& path)
@@ -330,9 +378,18 @@ int PollingClient::CachePath(QString& path)
     return Done;
 }
 
-int PollingClient::GrabScreenCapture(const QString&) { return notAvailable(); }
+int PollingClient::GrabScreenCapture(const QString& shapeType)
+{
+    return answerWhenDone([&shapeType](GrabCommands& commands, const auto& done) {
+        done(commands.startScreenCapture(shapeType) ? QString() : commands.error());
+    });
+}
 
-int PollingClient::GrabVideos() { return notAvailable(); }
+int PollingClient::GrabVideos()
+{
+    return answerWhenDone(
+        [](GrabCommands& commands, const auto& done) { commands.pickFiles(FilePicker::Kind::Videos, done); });
+}
 
 int PollingClient::PopularTags(QString& tags)
 {
@@ -346,9 +403,17 @@ int PollingClient::TagsURL(const QString& tags, QString& address)
     return Done;
 }
 
-int PollingClient::GrabVoice() { return notAvailable(); }
+int PollingClient::GrabVoice()
+{
+    return answerWhenDone([](GrabCommands& commands, const auto& done) {
+        done(commands.startTool(ToolLauncher::Tool::VoiceRecorder) ? QString() : commands.error());
+    });
+}
 
-int PollingClient::GrabVideo() { return notAvailable(); }
+int PollingClient::GrabVideo()
+{
+    return answerWhenDone([](GrabCommands& commands, const auto& done) { commands.shootVideo(done); });
+}
 
 int PollingClient::SocialKinURL(QString& address)
 {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class BackgroundTasks;
+class GrabCommands;
 class GrabRequests;
 class SessionState;
 class UploadJobTable;
@@ -35,6 +36,8 @@ public:
         // Where the members that wait for the service run their calls when called over the bus;
         // without it they run on the calling thread.
         BackgroundTasks* serviceCalls = nullptr;
+        // The grabs that show windows or start tools; without it they are not available.
+        GrabCommands* grabCommands = nullptr;
     };
 
     // The longest member list SetMembers reads, in characters: some hundreds of members. The list is
@@ -108,8 +111,14 @@ private:
     // Why `filePath` cannot be an upload item, or nothing. A missing file is left to the upload, which
     // fails its row.
     static QString fileProblem(const QString& filePath);
-    // The grabs that need the agent's pickers and tools are not offered by this agent yet.
+    // Without the agent's grab windows (an agent object made without them) these grabs fail.
     int notAvailable();
+    // Runs a grab that waits for the user and answers the caller when `start`'s grab reports its end;
+    // over the bus through a delayed reply, so the agent keeps serving meanwhile.
+    using WaitingGrab = std::function<void(GrabCommands& commands, const std::function<void(const QString&)>& done)>;
+    int answerWhenDone(const WaitingGrab& start);
+    // Done for a job handed over, else Failed with the reason (nobody signed in).
+    int handedOver(bool handed);
     // Without a display: true, with the reason in the error text, when a grab would open the
     // sign-in dialog or the upload window.
     bool grabNeedsWindow();

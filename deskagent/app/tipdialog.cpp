@@ -6,7 +6,6 @@
 #include "settingsstore.h"
 #include "windowpictures.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -44,12 +43,18 @@ TipDialog::TipDialog(const QString& title, const QString& text, const QString& t
     setMinimumWidth(340);
 }
 
-void TipDialog::showTip(const QString& title, const QString& text, const QString& tipKey, QWidget* parent)
+void TipDialog::openTip(
+    const QString& title, const QString& text, const QString& tipKey, QWidget* parent, std::function<void()> next)
 {
-    if (isTurnedOff(tipKey))
+    if (isTurnedOff(tipKey)) {
+        next();
         return;
-    TipDialog dialog(title, text, tipKey, parent ? parent : QApplication::activeWindow());
-    dialog.exec();
+    }
+    auto* dialog = new TipDialog(title, text, tipKey, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &QDialog::finished, dialog, std::move(next));
+    dialog->open();
 }
 
 bool TipDialog::isTurnedOff(const QString& tipKey)

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 
 // A one-off hint with a "Don't show next time" box. Once the box was ticked and confirmed, the tip
@@ -17,9 +19,10 @@ public:
 
     TipDialog(const QString& title, const QString& text, const QString& tipKey, QWidget* parent = nullptr);
 
-    // Shows the tip modally, owned by `parent` or else by the active window, unless the user
-    // turned it off.
-    static void showTip(const QString& title, const QString& text, const QString& tipKey, QWidget* parent = nullptr);
+    // Opens the tip modally without waiting for it, then runs `next` once it closed; runs `next` at
+    // once when the user turned the tip off.
+    static void openTip(
+        const QString& title, const QString& text, const QString& tipKey, QWidget* parent, std::function<void()> next);
     static bool isTurnedOff(const QString& tipKey);
 
     void accept() override;

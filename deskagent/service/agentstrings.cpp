@@ -33,6 +33,25 @@ QString AgentStrings::text(int id)
         { WrongEmailOrPassword, QStringLiteral("Wrong e-mail address or password. Please try again.") },
         { NoteText, QStringLiteral("Write your note here...") },
         { MyNote, QStringLiteral("My Note") },
+        { FilesTipText,
+            QStringLiteral(
+                "You can upload multiple files to your Vistrel account by selecting more than one file in the "
+                "next screen.") },
+        { FilesTipTitle, QStringLiteral("Uploading Files") },
+        { PhotosTipTitle, QStringLiteral("Uploading Photos") },
+        { PhotosTipText,
+            QStringLiteral(
+                "You can upload multiple images or photos to your Vistrel account by selecting more than one "
+                "photo in the next screen.") },
+        { VideosTipText,
+            QStringLiteral("You can upload multiple videos to your Vistrel account by selecting more than one video in "
+                           "the next screen.") },
+        { VideosTipTitle, QStringLiteral("Uploading Videos") },
+        { CopyrightTitle, QStringLiteral("Copyright Notice") },
+        { CopyrightText,
+            QStringLiteral(
+                "Music is often copyrighted material. Please make sure you are not infringing copyright laws "
+                "by uploading this file to Vistrel.") },
     };
     return table.value(id);
 }

@@ -30,6 +30,14 @@ public:
         NoteText = 130,
         MyNote = 131,
         UploadErrorRetry = 132,
+        FilesTipText = 133,
+        FilesTipTitle = 134,
+        PhotosTipTitle = 135,
+        PhotosTipText = 136,
+        VideosTipText = 137,
+        VideosTipTitle = 138,
+        CopyrightTitle = 139,
+        CopyrightText = 140,
     };
 
     static QString text(int id);

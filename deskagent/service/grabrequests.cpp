@@ -45,6 +45,8 @@ bool GrabRequests::grabWebAddress(const QString& url, const QString& documentNam
 
 bool GrabRequests::grabNote()
 {
+    if (!requireSignIn())
+        return false;
     GrabItem item;
     item.address = item.savePath = CacheFileName::next();
     item.note = true;
@@ -74,24 +76,30 @@ bool GrabRequests::addUrl(GrabJobTable::Id id, const QString& url, const QString
     return true;
 }
 
-bool GrabRequests::end(GrabJobTable::Id id)
+GrabRequests::EndResult GrabRequests::end(GrabJobTable::Id id)
 {
     std::unique_ptr<GrabJob> job = m_open.take(id);
     if (!job)
-        return false;
-    if (!job->items.isEmpty())
-        handOver(std::move(job));
-    return true;
+        return EndResult::NoSuchJob;
+    if (job->items.isEmpty())
+        return EndResult::Empty;
+    return handOver(std::move(job)) ? EndResult::HandedOver : EndResult::SignedOut;
 }
 
 bool GrabRequests::handOver(std::unique_ptr<GrabJob> job)
 {
-    if (!m_session.isSignedIn()) {
-        AgentMessage::post(m_mainWindow, AgentMessage::WM_APP_SIGNINREQUEST, 0, 1);
+    if (!requireSignIn())
         return false;
-    }
     GrabJobMessage::post(m_mainWindow, std::move(job));
     return true;
+}
+
+bool GrabRequests::requireSignIn() const
+{
+    if (m_session.isSignedIn())
+        return true;
+    AgentMessage::post(m_mainWindow, AgentMessage::WM_APP_SIGNINREQUEST, 0, 1);
+    return false;
 }
 
 bool GrabRequests::handOver(const GrabItem& item)

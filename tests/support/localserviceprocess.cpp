@@ -12,6 +12,13 @@ constexpr int startTimeoutMs = 10000;
 constexpr int stopTimeoutMs = 5000;
 constexpr int adminTimeoutMs = 30000;
 
+// The body of a GET of `path` on the service, or nothing.
+QByteArray fetch(httplib::Client& client, const QString& path)
+{
+    const auto reply = client.Get(path.toStdString());
+    return reply && reply->status == 200 ? QByteArray::fromStdString(reply->body) : QByteArray();
+}
+
 } // namespace
 
 LocalServiceProcess::LocalServiceProcess(const QStringList& extraArgs)
@@ -30,14 +37,17 @@ QString LocalServiceProcess::programPath()
     return folder + QStringLiteral("/localservice");
 }
 
+QString LocalServiceProcess::folderPage(const QString& folderId, const QString& token) const
+{
+    httplib::Client client("127.0.0.1", m_port);
+    return QString::fromUtf8(fetch(client, QStringLiteral("/webfolder/%1/?token=%2").arg(folderId, token)));
+}
+
 QMap<QString, QByteArray> LocalServiceProcess::folderFiles(const QString& folderId, const QString& token) const
 {
     httplib::Client client("127.0.0.1", m_port);
-    const auto get = [&client](const QString& path) {
-        const auto reply = client.Get(path.toStdString());
-        return reply && reply->status == 200 ? QByteArray::fromStdString(reply->body) : QByteArray();
-    };
-    const QString page = QString::fromUtf8(get(QStringLiteral("/webfolder/%1/?token=%2").arg(folderId, token)));
+    const auto get = [&client](const QString& path) { return fetch(client, path); };
+    const QString page = folderPage(folderId, token);
     QMap<QString, QByteArray> files;
     static const QRegularExpression link(QStringLiteral("href=\"/files/(\\d+)/([^\"?]+)"));
     for (const auto& match : link.globalMatch(page)) {

@@ -43,6 +43,8 @@ public:
     // Every stored file of the folder's visible documents, by destination name, fetched as a visitor
     // with the token would.
     QMap<QString, QByteArray> folderFiles(const QString& folderId, const QString& token) const;
+    // The folder's web page (its documents' names and descriptions); empty when it cannot be read.
+    QString folderPage(const QString& folderId, const QString& token) const;
     // Runs the program once more on the same data folder (an admin command); true on exit code 0.
     // `input` goes to its standard input; its output is kept in lastAdminOutput().
     bool runAdmin(const QStringList& args, const QByteArray& input = {});

@@ -410,8 +410,12 @@ private Q_SLOTS:
         int grabId = 0;
         QCOMPARE(client.GrabStart(grabId), AgentBusContract::Done);
         QCOMPARE(client.GrabURL(grabId, u"/tmp/a.txt"_s, u"a"_s, {}, {}, 0), AgentBusContract::Done);
-        QCOMPARE(client.GrabEnd(grabId), AgentBusContract::Done);
-        QCOMPARE(client.GrabFile(u"/tmp/b.txt"_s, {}, u"b"_s), AgentBusContract::Done);
+        // The caller hears that nothing was taken, and why.
+        QCOMPARE(client.GrabEnd(grabId), AgentBusContract::Failed);
+        QString error;
+        client.LastErrorMessage(error);
+        QVERIFY2(error.contains(u"signed in"_s), qPrintable(error));
+        QCOMPARE(client.GrabFile(u"/tmp/b.txt"_s, {}, u"b"_s), AgentBusContract::Failed);
         QCoreApplication::sendPostedEvents(&m_window);
         QVERIFY(m_window.grabJobs.isEmpty());
         QCOMPARE(m_window.messages.size(), 2);

@@ -16,15 +16,16 @@
 
 namespace {
 
-// What one showTip call put on the screen, if anything.
+// What one openTip call put on the screen, if anything, and whether what follows it ran.
 struct Shown {
     bool seen = false;
     QString title;
     QString text;
     bool boldTitle = false;
+    bool nextRan = false;
 };
 
-// Calls showTip and answers the dialog it opens: ticks "Don't show next time" when asked, then OK.
+// Calls openTip and answers the dialog it opens: ticks "Don't show next time" when asked, then OK.
 Shown showAndAnswer(const QString& key, bool dontShowAgain)
 {
     Shown shown;
@@ -42,7 +43,9 @@ Shown showAndAnswer(const QString& key, bool dontShowAgain)
         QTest::mouseClick(control<QPushButton>(*dialog, TipDialog::OkButton), Qt::LeftButton);
     });
     answer.start(0);
-    TipDialog::showTip(QStringLiteral("Adding files"), QStringLiteral("Drop files here."), key);
+    TipDialog::openTip(QStringLiteral("Adding files"), QStringLiteral("Drop files here."), key, nullptr,
+        [&] { shown.nextRan = true; });
+    QTest::qWaitFor([&] { return shown.nextRan; });
     return shown;
 }
 

@@ -1,0 +1,56 @@
+#include "filepicker.h"
+
+#include "agentsettings.h"
+#include "agentstrings.h"
+#include "tipdialog.h"
+
+FilePicker::Choice FilePicker::choice(Kind kind)
+{
+    switch (kind) {
+    case Kind::Files:
+        return { AgentStrings::FilesTipTitle, AgentStrings::FilesTipText, QStringLiteral("AddFiles"),
+            QStringLiteral("Select Files to Upload"), QStringLiteral("All Files (*)"), false };
+    case Kind::Photos:
+        return { AgentStrings::PhotosTipTitle, AgentStrings::PhotosTipText, QStringLiteral("AddPhotos"),
+            QStringLiteral("Select Photos to Upload"),
+            QStringLiteral("Photos (JPG, GIF, BMP) (*.jpg *.jpeg *.gif *.bmp)"), true };
+    case Kind::Videos:
+        break;
+    }
+    return { AgentStrings::VideosTipTitle, AgentStrings::VideosTipText, QStringLiteral("AddVideos"),
+        QStringLiteral("Select Videos to Upload"),
+        QStringLiteral("Videos (AVI, WMV, MPEG, MOV, ASF, RM) (*.avi *.wmv *.mpg *.mpeg *.mov *.3gp *.mp4 *.rm *.asf)"),
+        true };
+}
+
+FilePicker::FilePicker(Kind kind, QWidget* parent)
+    : QObject(parent)
+    , m_kind(kind)
+    , m_parent(parent)
+{
+}
+
+void FilePicker::start()
+{
+    const Choice shown = choice(m_kind);
+    TipDialog::openTip(AgentStrings::text(shown.tipTitle), AgentStrings::text(shown.tipText), shown.tipKey, m_parent,
+        [this] { openDialog(); });
+}
+
+void FilePicker::openDialog()
+{
+    const Choice shown = choice(m_kind);
+    // The folder is read once for the agent's life; without one the dialog chooses.
+    const QString folder = shown.startInPictures ? AgentSettings::instance().picturesFolder() : QString();
+    m_dialog = new QFileDialog(m_parent, shown.dialogTitle, folder, shown.filter);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog->setFileMode(QFileDialog::ExistingFiles);
+    m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    m_dialog->setWindowModality(Qt::ApplicationModal);
+    connect(m_dialog, &QFileDialog::finished, this, [this](int result) {
+        const QStringList paths = result == QDialog::Accepted ? m_dialog->selectedFiles() : QStringList();
+        Q_EMIT finished(paths);
+        deleteLater();
+    });
+    m_dialog->open();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// The grabs that need the desktop: the pickers, the tools they start, and the windows of a grab job
+// (the copyright notice, then the upload window). Windows are children of the given parent, modal
+// without nested event loops, so a bus call that waits for one is answered when it closes (see Done).
+// GUI thread; owns nothing but its launcher.
+#include "filepicker.h"
+#include "toollauncher.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class GrabRequests;
+struct GrabJob;
+class UploadWindow;
+
+class GrabCommands : public QObject {
+    Q_OBJECT
+
+public:
+    // Reports the end of a grab that waited for the user: an empty text when it went as the user
+    // chose (cancelling included), else why it did not take place.
+    using Done = std::function<void(const QString& error)>;
+    using PageOpener = std::function<bool(const QString& address)>;
+
+    GrabCommands(GrabRequests& grabs, QWidget* parent, ToolLauncher launcher = ToolLauncher());
+
+    void setPageOpener(PageOpener opener) { m_openPage = std::move(opener); }
+
+    // Tip, picker, then one grab job of the picked files. Signed out, the sign-in dialog opens instead.
+    void pickFiles(FilePicker::Kind kind, const Done& done);
+    // Starts a tool; false (with error()) when it is missing or does not start.
+    bool startTool(ToolLauncher::Tool tool, const QStringList& arguments = {});
+    // The screen capture tool with "/Shape=NAME", or with no argument for an empty shape.
+    bool startScreenCapture(const QString& shape);
+    // Starts the video recorder, or, when it is not installed, offers its download page.
+    void shootVideo(const Done& done);
+    QString error() const { return m_launcher.error(); }
+
+    // The windows of a handed-over job: the copyright notice when it holds music, then its upload
+    // window. A job without items opens nothing.
+    void runJob(const GrabJob& job);
+    // A warning box that does not wait, for a grab of the tray menu that failed.
+    void showProblem(const QString& text);
+
+Q_SIGNALS:
+    void uploadWindowOpened(UploadWindow* window);
+    void pickerOpened(FilePicker* picker);
+
+private:
+    void openUploadWindow(const GrabJob& job);
+
+    GrabRequests& m_grabs;
+    QWidget* m_parent;
+    ToolLauncher m_launcher;
+    PageOpener m_openPage;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+// The window of one grab job ("Upload to Web"): it hosts the upload list control, hands it the
+// job's items, and lets the user upload them ("Upload Now") or drop them ("Cancel"). It keeps its own
+// copy of the job. GUI thread. A control that cannot be made leaves the window without one: error()
+// says why, and such a window is not shown.
+#include "_iqzhtmleditorevents.h"
+#include "agentids.h"
+#include "grabjob.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QPointer>
+
+class IShareUI;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class UploadWindow : public QDialog, private _IQZHTMLEditorEvents {
+    Q_OBJECT
+
+public:
+    using enum AgentIds::Button;
+    using enum AgentIds::Upload::Control;
+
+    // The upload list control's programmatic identifier.
+    static const QString shareUiProgId;
+
+    explicit UploadWindow(const GrabJob& job, QWidget* parent = nullptr);
+    ~UploadWindow() override;
+
+    QString error() const { return m_error; }
+    // The hosted control; null when it could not be made.
+    IShareUI* control() const { return m_control; }
+    QWidget* controlWidget() const { return m_controlWidget; }
+    const GrabJob& job() const { return m_job; }
+    // Whether the control has finished preparing the items (until it starts again).
+    bool isPrepared() const { return m_prepared; }
+
+    // The title and small icon the window takes for `job`.
+    static QString titleFor(const GrabJob& job);
+    static QIcon iconFor(const GrabJob& job);
+
+    // "Cancel" and the close box: the control stops preparing, nothing is uploaded.
+    void reject() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createChildren();
+    void startControl();
+    void applyWindowLayout();
+    void uploadNow();
+
+    qint32 OnStartLoad() override;
+    qint32 OnEndLoad(qint32) override { return 0; }
+    qint32 OnLoadProgress(qint32) override { return 0; }
+    qint32 OnSaveProgress(qint32 progress, const QString& status) override;
+
+    GrabJob m_job;
+    QString m_error;
+    QPointer<QWidget> m_controlWidget;
+    IShareUI* m_control = nullptr;
+    quint32 m_adviseCookie = 0;
+    bool m_prepared = false;
+    QPushButton* m_uploadButton = nullptr;
+    QLabel* m_status = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QPushButton* m_tagAll = nullptr;
+    QPushButton* m_imageSettings = nullptr;
+};
