@@ -1,6 +1,5 @@
 #include "capturefile.h"
 
-#include "dibbitmap.h"
 #include "jpegwriter.h"
 
 #include <QDir>
@@ -61,8 +60,7 @@ QString CaptureFile::save(const QImage& picture, const QString& folder, QString&
         errorText = QStringLiteral("Cannot open %1").arg(candidate(folder, 0));
         return QString();
     }
-    const DibBitmap bitmap = DibBitmap::fromRgbImage(picture.convertToFormat(QImage::Format_RGB888));
-    if (!JpegWriter::writeJpeg(&bitmap, quality, path, errorText)) {
+    if (!JpegWriter::writeJpeg(picture, quality, path, errorText)) {
         QFile::remove(path);
         return QString();
     }

@@ -14,7 +14,8 @@ class ScreenSnapshot : public QObject {
 
 public:
     using QObject::QObject;
-    // The source for the running session: the desktop portal on Wayland, the X server otherwise.
+    // The source for the running session: the desktop portal on Wayland (or wherever
+    // VISTREL_SCREENTAKE_PORTAL=1), the X server otherwise.
     static std::unique_ptr<ScreenSnapshot> forSession();
 
     virtual void take() = 0;

@@ -2,6 +2,8 @@
 #include "dibbitmap.h"
 
 #include <QFile>
+#include <QImage>
+#include <QSysInfo>
 
 #include <csetjmp>
 #include <cstdio>
@@ -25,8 +27,16 @@ void jumpOnError(j_common_ptr info)
     std::longjmp(manager->jump, 1);
 }
 
+// The rows' pixels: how many, their byte layout and colour order.
+struct RowFormat {
+    int width;
+    int height;
+    int components;
+    J_COLOR_SPACE colourSpace;
+};
+
 // Kept free of objects with destructors between setjmp and longjmp.
-bool compress(FILE* file, const DibBitmap& picture, int quality, uchar* const* rows, char* error)
+bool compress(FILE* file, const RowFormat& format, int quality, uchar* const* rows, char* error)
 {
     jpeg_compress_struct info;
     JumpingErrorManager manager;
@@ -39,17 +49,37 @@ bool compress(FILE* file, const DibBitmap& picture, int quality, uchar* const* r
     }
     jpeg_create_compress(&info);
     jpeg_stdio_dest(&info, file);
-    info.image_width = JDIMENSION(picture.width);
-    info.image_height = JDIMENSION(picture.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.image_width = JDIMENSION(format.width);
+    info.image_height = JDIMENSION(format.height);
+    info.input_components = format.components;
+    info.in_color_space = format.colourSpace;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    jpeg_write_scanlines(&info, const_cast<JSAMPARRAY>(rows), JDIMENSION(picture.height));
+    jpeg_write_scanlines(&info, const_cast<JSAMPARRAY>(rows), JDIMENSION(format.height));
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     return true;
+}
+
+bool writeRows(const RowFormat& format, int quality, uchar* const* rows, const QString& path, QString& errorText)
+{
+    const QByteArray localPath = QFile::encodeName(path);
+    FILE* file = std::fopen(localPath.constData(), "wb");
+    if (!file) {
+        errorText = QStringLiteral("Cannot open %1").arg(path);
+        return false;
+    }
+    char error[JMSG_LENGTH_MAX] = {};
+    const bool compressed = compress(file, format, quality, rows, error);
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    if (compressed && flushed && closed)
+        return true;
+    // A half-written picture must not pass for a finished one.
+    std::remove(localPath.constData());
+    errorText = compressed ? QStringLiteral("Cannot write %1").arg(path) : QString::fromLocal8Bit(error);
+    return false;
 }
 
 } // namespace
@@ -74,20 +104,23 @@ bool JpegWriter::writeJpeg(const DibBitmap* picture, int quality, const QString&
         picture->rgbRow(y, rows[y]);
     }
 
-    const QByteArray localPath = QFile::encodeName(path);
-    FILE* file = std::fopen(localPath.constData(), "wb");
-    if (!file) {
-        errorText = QStringLiteral("Cannot open %1").arg(path);
+    return writeRows({ picture->width, picture->height, 3, JCS_RGB }, quality, rows.data(), path, errorText);
+}
+
+bool JpegWriter::writeJpeg(const QImage& picture, int quality, const QString& path, QString& errorText)
+{
+    errorText.clear();
+    if (picture.isNull() || quality < 0 || quality > 100 || path.isEmpty()) {
+        errorText = QStringLiteral("Invalid input data");
         return false;
     }
-    char error[JMSG_LENGTH_MAX] = {};
-    const bool compressed = compress(file, *picture, quality, rows.data(), error);
-    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    const bool closed = std::fclose(file) == 0;
-    if (compressed && flushed && closed)
-        return true;
-    // A half-written picture must not pass for a finished one.
-    std::remove(localPath.constData());
-    errorText = compressed ? QStringLiteral("Cannot write %1").arg(path) : QString::fromLocal8Bit(error);
-    return false;
+    // 32-bit pixels go to the library as they lie in memory (blue, green, red, unused on this
+    // little-endian layout), without a copy.
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    std::vector<uchar*> rows(pixels.height());
+    for (int y = 0; y < pixels.height(); ++y)
+        rows[y] = const_cast<uchar*>(pixels.constScanLine(y));
+    return writeRows({ pixels.width(), pixels.height(), 4,
+                         QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB },
+        quality, rows.data(), path, errorText);
 }

@@ -171,6 +171,8 @@ private Q_SLOTS:
     void convertsRowsTopDown_data();
     void convertsRowsTopDown();
     void writesJpegInRightColours();
+    void writesPictureInRightColours_data();
+    void writesPictureInRightColours();
     void writerRefuses_data();
     void writerRefuses();
     void cutShortJpegFailsCleanly();
@@ -429,6 +431,42 @@ void TestPictures::writesJpegInRightColours()
     const QColor pixel = QImage(path).pixelColor(3, 6);
     QVERIFY2(std::abs(pixel.red() - 10) <= 3 && std::abs(pixel.green() - 200) <= 3 && std::abs(pixel.blue() - 30) <= 3,
         qPrintable(pixel.name()));
+}
+
+void TestPictures::writesPictureInRightColours_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("32-bit, read in place") << QImage::Format_RGB32;
+    QTest::newRow("with transparency") << QImage::Format_ARGB32;
+    QTest::newRow("24-bit") << QImage::Format_RGB888;
+    QTest::newRow("palette") << QImage::Format_Indexed8;
+}
+
+void TestPictures::writesPictureInRightColours()
+{
+    QFETCH(QImage::Format, format);
+    // Four blocks of distinct colours, so a swapped channel or a flipped row shows.
+    QImage blocks(32, 16, QImage::Format_RGB32);
+    const QColor colours[4] = { QColor(10, 200, 30), QColor(220, 40, 90), QColor(30, 60, 240), QColor(250, 250, 20) };
+    QPainter painter(&blocks);
+    for (int i = 0; i < 4; ++i)
+        painter.fillRect((i % 2) * 16, (i / 2) * 8, 16, 8, colours[i]);
+    painter.end();
+    const QString path = m_dir.filePath(QStringLiteral("picture.jpg"));
+    QString error = QStringLiteral("stale");
+    QVERIFY(JpegWriter::writeJpeg(blocks.convertToFormat(format), 100, path, error));
+    QVERIFY(error.isEmpty());
+    const QImage written(path);
+    QCOMPARE(written.size(), QSize(32, 16));
+    for (int i = 0; i < 4; ++i) {
+        const QColor pixel = written.pixelColor((i % 2) * 16 + 8, (i / 2) * 8 + 4);
+        QVERIFY2(std::abs(pixel.red() - colours[i].red()) <= 4 && std::abs(pixel.green() - colours[i].green()) <= 4
+                && std::abs(pixel.blue() - colours[i].blue()) <= 4,
+            qPrintable(pixel.name()));
+    }
+    QVERIFY(!JpegWriter::writeJpeg(QImage(), 100, path + QStringLiteral("2"), error));
+    QCOMPARE(error, QStringLiteral("Invalid input data"));
+    QVERIFY(!QFile::exists(path + QStringLiteral("2")));
 }
 
 void TestPictures::writerRefuses_data()
