@@ -14,3 +14,13 @@ QString InstallPrefix::path()
     const QString canonical = QDir(above).canonicalPath();
     return canonical.isEmpty() ? QDir::cleanPath(above) : canonical;
 }
+
+QString InstallPrefix::settingsFolder() { return settingsFolderFor(path()); }
+
+QString InstallPrefix::settingsFolderFor(const QString& prefix)
+{
+    const QString cleaned = QDir::cleanPath(prefix);
+    if (cleaned == QLatin1String("/usr") || cleaned == QLatin1String("/"))
+        return QStringLiteral("/etc/vistrel");
+    return cleaned + QStringLiteral("/etc/vistrel");
+}

@@ -112,7 +112,7 @@ QString confFile(const char* variable, const QString& fallbackName)
     const QString configured = qEnvironmentVariable(variable);
     if (!configured.isEmpty())
         return configured;
-    return InstallPrefix::path() + QStringLiteral("/etc/vistrel/") + fallbackName;
+    return InstallPrefix::settingsFolder() + QLatin1Char('/') + fallbackName;
 }
 
 } // namespace

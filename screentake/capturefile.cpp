@@ -23,7 +23,8 @@ QString candidate(const QString& folder, long number)
 QString CaptureFile::folderFor(const QString& installFolder)
 {
     const QString cache = installFolder + QStringLiteral("/Cache");
-    if (QFileInfo(cache).isDir())
+    const QFileInfo cacheInfo(cache);
+    if (cacheInfo.isDir() && cacheInfo.isWritable())
         return cache;
     const QString temporary = QDir::tempPath();
     if (QFileInfo(temporary).isDir())

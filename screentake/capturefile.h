@@ -1,8 +1,9 @@
 #pragma once
 
 // Where a capture is saved and how: "Captured.jpg", or "CapturedN.jpg" with the first free N, in the
-// install folder's Cache folder, else the temporary folder, else the current one; written as a quality
-// 100 JPEG. Stateless; any thread. Failures come back as the JPEG writer's texts and leave no file.
+// install folder's Cache folder when it is there and writable, else the temporary folder, else the
+// current one; written as a quality 100 JPEG. Stateless; any thread. Failures come back as the JPEG writer's texts and
+// leave no file.
 #include <QImage>
 #include <QString>
 

@@ -29,7 +29,8 @@ QString uniqueFile(const QString& folder)
 QString RecordingNames::workFolder()
 {
     const QString cache = AgentSettings::instance().installFolder() + QStringLiteral("/Cache");
-    if (QFileInfo(cache).isDir())
+    const QFileInfo cacheInfo(cache);
+    if (cacheInfo.isDir() && cacheInfo.isWritable())
         return cache;
     const QString temporary = QDir::tempPath();
     return QFileInfo(temporary).isDir() ? temporary : QStringLiteral(".");

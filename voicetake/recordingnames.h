@@ -8,7 +8,7 @@
 
 class RecordingNames {
 public:
-    // The folder beside the programs' cache ("Cache" under the install folder) when it exists, else
+    // The folder beside the programs' cache ("Cache" under the install folder) when it exists and is writable, else
     // the system's temporary folder, else the current folder.
     static QString workFolder();
 

@@ -5,6 +5,7 @@
 #include "settingsstore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -20,6 +21,15 @@ QString withoutTrailingSlash(QString path)
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
+}
+
+// Creates the folder when it is missing; true when it is there and this user may write in it.
+bool isWritableFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
 }
 
 QString readInstallFolder()
@@ -116,8 +126,13 @@ QString AgentSettings::cacheFolder() const
 {
     return cached(m_cacheFolder, [this] {
         const QString folder = installFolder() + QStringLiteral("/Cache");
-        QDir().mkpath(folder);
-        return folder;
+        if (isWritableFolder(folder))
+            return folder;
+        // A system-wide install folder (/usr) is not the user's to write: the user's own cache is.
+        const QString userFolder
+            = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/vistrel");
+        QDir().mkpath(userFolder);
+        return userFolder;
     });
 }
 
@@ -126,7 +141,10 @@ QString AgentSettings::resourceFolder() const
     return cached(m_resourceFolder, [this] { return installFolder() + QStringLiteral("/res"); });
 }
 
-QString AgentSettings::noticeSoundFile() const { return installFolder() + QStringLiteral("/wav/new_message.wav"); }
+QString AgentSettings::noticeSoundFile() const
+{
+    return installFolder() + QStringLiteral("/share/vistrel/new_message.wav");
+}
 
 QString AgentSettings::picturesFolder() const
 {

@@ -26,7 +26,9 @@ public:
     static AgentSettings& instance();
 
     QString installFolder() const;
-    QString cacheFolder() const; // created when first asked for
+    // "Cache" in the install folder when this user can write there, else the user's own cache
+    // ($XDG_CACHE_HOME/vistrel); created when first asked for.
+    QString cacheFolder() const;
     QString resourceFolder() const;
     QString picturesFolder() const;
     // The chime played with a notice, installed with the programs.

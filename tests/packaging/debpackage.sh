@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package with cpack and checks it: its control fields (dependencies worked out by
-# dpkg-shlibdeps), its contents, and lintian (errors fail; warnings are printed). With
+# dpkg-shlibdeps), its contents and conffiles, and lintian (errors fail; warnings are printed). With
 # VISTREL_PACKAGE_INSTALL_TEST=1, as root in a throw-away container, it also installs the package
-# with apt-get, starts the installed deskagent, removes the package and looks for stray files; it
+# with apt-get, starts the installed deskagent, purges the package and looks for stray files; it
 # says so when it skips that part.
 # Usage: debpackage.sh BUILD_DIR
 set -euo pipefail
@@ -25,15 +25,19 @@ done
 [[ "$depends" != *"vistrel"* ]] || fail "Depends names the package's own libraries: $depends"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
-for path in ./usr/bin/deskagent ./usr/bin/shellverb ./usr/lib/libitemsheet.so ./usr/etc/vistrel/classes.conf \
+for path in ./usr/bin/deskagent ./usr/bin/shellverb ./usr/lib/libitemsheet.so ./etc/vistrel/classes.conf \
+    ./etc/vistrel/machine.conf ./usr/share/vistrel/new_message.wav \
     ./usr/share/dbus-1/services/deskagent.PollingClient.service ./usr/share/applications/vistrel-deskagent.desktop \
     ./usr/share/icons/hicolor/64x64/apps/vistrel.png ./usr/share/kio/servicemenus/vistrel-upload.desktop \
     ./usr/share/nemo/actions/vistrel-upload.nemo_action ./usr/share/nautilus-python/extensions/vistrel_upload.py; do
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
-if grep -vE '^\./usr(/|$)' <<<"$contents"; then fail "the package installs outside /usr"; fi
+# Under /usr, save the settings files, which the programs read from the system's /etc/vistrel.
+if grep -vE '^\./(usr|etc/vistrel)(/|$)|^\./etc/$' <<<"$contents"; then fail "the package installs outside /usr"; fi
+[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = $'/etc/vistrel/machine.conf\n/etc/vistrel/classes.conf' ] ||
+    fail "the settings files are not the package's conffiles"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/dbus-1/services/deskagent.PollingClient.service |
-    grep -qF 'Exec="/usr/bin/deskagent"' || fail "the bus activation file does not start /usr/bin/deskagent"
+    grep -qxF "Exec='/usr/bin/deskagent'" || fail "the bus activation file does not start /usr/bin/deskagent"
 
 if command -v lintian >/dev/null; then
     lintian --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 || true
@@ -57,9 +61,11 @@ else
         fail "the installed deskagent does not run"
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" /usr/bin/deskagent /RegServer ||
         fail "the installed deskagent /RegServer"
-    DEBIAN_FRONTEND=noninteractive apt-get remove -y vistrel-desktop >>"$out/apt.log" 2>&1 || fail "apt-get remove"
+    [ -f /etc/vistrel/machine.conf ] || fail "the package did not install /etc/vistrel/machine.conf"
+    # Purged, since removing keeps the settings files as an administrator's changes.
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y vistrel-desktop >>"$out/apt.log" 2>&1 || fail "apt-get purge"
     stray=$(comm -13 "$before" <(find /usr /etc -xdev 2>/dev/null | sort) | grep -iE 'vistrel|deskagent|shellverb' || true)
-    [ -z "$stray" ] || fail "files left after apt-get remove: $stray"
+    [ -z "$stray" ] || fail "files left after apt-get purge: $stray"
     rm -rf "$home" "$before"
 fi
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the build into a throw-away prefix (with a space in its path) and checks that the suite
+# Installs the build into a throw-away prefix (with a space and a "%" in its path) and checks that the suite
 # runs from there alone: the program folder's layout, every Vistrel library resolved inside the
 # prefix, the installed agent's --version and /RegServer loading the control plugin from the prefix's
 # lib/, and the installed entries naming the installed programs.
@@ -8,7 +8,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-prefix="$root/program folder"
+prefix="$root/program 100% folder"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -16,7 +16,7 @@ cmake --install "$build" --prefix "$prefix" >"$root/install.log" || { cat "$root
 
 for file in bin/deskagent bin/shellverb bin/vistrel-config bin/vistrel-cli bin/localservice \
     lib/libvistrel_core.so lib/libvistrel_agentconnection.so lib/libitemsheet.so \
-    etc/vistrel/machine.conf etc/vistrel/classes.conf wav/new_message.wav \
+    etc/vistrel/machine.conf etc/vistrel/classes.conf share/vistrel/new_message.wav \
     share/dbus-1/services/deskagent.PollingClient.service share/applications/vistrel-deskagent.desktop \
     share/icons/hicolor/16x16/apps/vistrel.png share/icons/hicolor/64x64/apps/vistrel.png \
     share/kio/servicemenus/vistrel-upload.desktop share/nemo/actions/vistrel-upload.nemo_action \
@@ -34,12 +34,16 @@ for binary in "$prefix"/bin/* "$prefix"/lib/*.so; do
     done < <(ldd "$binary" | grep -E 'libvistrel|libitemsheet|not found' || true)
 done
 
-# The entries run the installed programs.
-for entry in share/dbus-1/services/deskagent.PollingClient.service share/applications/vistrel-deskagent.desktop \
-    share/kio/servicemenus/vistrel-upload.desktop share/nemo/actions/vistrel-upload.nemo_action \
-    share/nautilus-python/extensions/vistrel_upload.py; do
+# The entries run the installed programs: the desktop entries spell a "%" of the path as "%%"
+# (packaging_installedentries reads them back with the entry reader).
+for entry in share/dbus-1/services/deskagent.PollingClient.service share/nautilus-python/extensions/vistrel_upload.py; do
     grep -qF "$prefix/bin/" "$prefix/$entry" || fail "$entry does not name $prefix/bin"
 done
+for entry in share/applications/vistrel-deskagent.desktop share/kio/servicemenus/vistrel-upload.desktop \
+    share/nemo/actions/vistrel-upload.nemo_action; do
+    grep -qF "Exec=\"${prefix//%/%%}/bin/" "$prefix/$entry" || fail "$entry does not name $prefix/bin"
+done
+if [ -e "$prefix/wav" ]; then fail "the sounds are installed in wav/, not share/vistrel/"; fi
 grep -qF "text:$prefix/lib/libitemsheet.so" "$prefix/etc/vistrel/classes.conf" ||
     fail "the installed classes file does not name the installed control library"
 

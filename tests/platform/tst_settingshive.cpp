@@ -55,9 +55,33 @@ private Q_SLOTS:
         qunsetenv("VISTREL_MACHINE_CONF");
         qunsetenv("VISTREL_CLASSES_CONF");
         QCOMPARE(
-            SettingsHive::filePath(Hive::Machine), InstallPrefix::path() + QStringLiteral("/etc/vistrel/machine.conf"));
+            SettingsHive::filePath(Hive::Machine), InstallPrefix::settingsFolder() + QStringLiteral("/machine.conf"));
         QCOMPARE(
-            SettingsHive::filePath(Hive::Classes), InstallPrefix::path() + QStringLiteral("/etc/vistrel/classes.conf"));
+            SettingsHive::filePath(Hive::Classes), InstallPrefix::settingsFolder() + QStringLiteral("/classes.conf"));
+        QCOMPARE(InstallPrefix::settingsFolder(), InstallPrefix::settingsFolderFor(InstallPrefix::path()));
+    }
+
+    // The package installs under /usr with its settings files in the system's /etc; every other
+    // prefix keeps them inside.
+    void settingsFolderOfAPrefix_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("/usr") << QStringLiteral("/usr") << QStringLiteral("/etc/vistrel");
+        QTest::newRow("/usr/") << QStringLiteral("/usr/") << QStringLiteral("/etc/vistrel");
+        QTest::newRow("/") << QStringLiteral("/") << QStringLiteral("/etc/vistrel");
+        QTest::newRow("/usr/local") << QStringLiteral("/usr/local") << QStringLiteral("/usr/local/etc/vistrel");
+        QTest::newRow("/opt/vistrel") << QStringLiteral("/opt/vistrel") << QStringLiteral("/opt/vistrel/etc/vistrel");
+        QTest::newRow("/usr2") << QStringLiteral("/usr2") << QStringLiteral("/usr2/etc/vistrel");
+        QTest::newRow("private") << QStringLiteral("/home/u/program 100% folder")
+                                 << QStringLiteral("/home/u/program 100% folder/etc/vistrel");
+    }
+
+    void settingsFolderOfAPrefix()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, folder);
+        QCOMPARE(InstallPrefix::settingsFolderFor(prefix), folder);
     }
 
     void valuesRoundTripWithTheirType_data()

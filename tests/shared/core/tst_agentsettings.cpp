@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +75,23 @@ private Q_SLOTS:
         QCOMPARE(settings.resourceFolder(), expected + QStringLiteral("/res"));
         QCOMPARE(settings.cacheFolder(), expected + QStringLiteral("/Cache"));
         QVERIFY(QFileInfo(expected + QStringLiteral("/Cache")).isDir());
+    }
+
+    // An install folder this user cannot write in (a system-wide /usr) gives the user's own cache;
+    // a path through a file stands for it, since it holds even for root.
+    void cacheFolderFallsBackToTheUsersCache()
+    {
+        QFile blocker(m_dir->filePath(QStringLiteral("usr")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(SettingsHive(Hive::Machine).setText(appPathKey, QString(), blocker.fileName()));
+        const QByteArray userCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("cache"))));
+
+        const QString folder = AgentSettings().cacheFolder();
+        qputenv("XDG_CACHE_HOME", userCache);
+        QCOMPARE(folder, m_dir->filePath(QStringLiteral("cache/vistrel")));
+        QVERIFY(QFileInfo(folder).isDir());
     }
 
     void installFolderDefaultsToTheProgramsPrefix()
