@@ -2,46 +2,19 @@
 // the session bus, so the test drives the windows they open; other programs reach them from a
 // connection and a thread of their own. The agent is signed in to a local service, and the upload
 // list and item controls are the real plugins, loaded through a classes file of the test's own.
-#include "agentautomation.h"
-#include "agentbuscontract.h"
-#include "agentconnection.h"
 #include "agentids.h"
-#include "agentmainwindow.h"
-#include "agentsettings.h"
-#include "agenttestenvironment.h"
-#include "controlregistration.h"
-#include "credentials.h"
 #include "filepicker.h"
-#include "findcontrol.h"
-#include "folderrecord.h"
-#include "grabcommands.h"
-#include "ishareui.h"
-#include "localserviceprocess.h"
-#include "progresswindow.h"
-#include "screenshot.h"
-#include "serviceclient.h"
-#include "sessionstate.h"
-#include "settingsstore.h"
+#include "inprocessagent.h"
 #include "signindialog.h"
 #include "tipdialog.h"
-#include "uploadwindow.h"
 
-#include <QDBusConnection>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTreeWidget>
-
-#include <future>
 
 using namespace Qt::StringLiterals;
+using namespace InProcess;
 
 namespace {
 
-constexpr int windowTimeoutMs = 20000;
-constexpr int uploadTimeoutMs = 60000;
-constexpr int folderListId = 260; // the upload list's folders
 constexpr int descriptionBoxId = 203; // an item's description
 const QString ann = u"ann@example.org"_s;
 const QString password = u"pass word"_s;
@@ -61,30 +34,6 @@ GrabItem linkItem()
     return item;
 }
 
-// Runs `calls` as another program would: on a thread and a bus connection of its own. The agent's
-// objects live on this thread, so the test waits for the answer with the event loop running.
-template <typename Result> std::future<Result> fromClient(std::function<Result(AgentConnection&)> calls)
-{
-    static int connections = 0;
-    const QString name = u"client-%1"_s.arg(++connections);
-    return std::async(std::launch::async, [calls = std::move(calls), name] {
-        Result result;
-        {
-            AgentConnection agent(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name));
-            result = calls(agent);
-        }
-        QDBusConnection::disconnectFromBus(name);
-        return result;
-    });
-}
-
-template <typename Result> Result answerOf(std::future<Result>& answer)
-{
-    QTest::qWaitFor(
-        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, uploadTimeoutMs);
-    return answer.get();
-}
-
 } // namespace
 
 class TestUploadWindow : public QObject {
@@ -92,21 +41,7 @@ class TestUploadWindow : public QObject {
 
     QTemporaryDir m_folders;
     LocalServiceProcess m_service;
-    SessionState m_session;
-    Credentials m_credentials;
-    std::unique_ptr<AgentMainWindow> m_window;
-    std::unique_ptr<AgentAutomation> m_automation;
-    QList<QPointer<UploadWindow>> m_uploadWindows; // as they opened
-
-    bool signIn()
-    {
-        ServiceClient client(
-            ConnectionSettings::fromAgentSettings(AgentSettings::instance()), [] { return QString(); });
-        if (!client.login(ann, password, {}, {}))
-            return false;
-        m_session.applyRefresh(client);
-        return m_session.isSignedIn();
-    }
+    Agent m_agent;
 
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -114,91 +49,15 @@ class TestUploadWindow : public QObject {
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
     }
 
-    QString createFolder(const QString& name)
-    {
-        auto created = fromClient<QString>([name](AgentConnection& agent) {
-            FolderRecord folder;
-            folder.name = name;
-            QString text;
-            FolderRecord record;
-            return agent.createServiceFolder(folder.toText(), text) && record.fromText(text) ? record.uuid : QString();
-        });
-        return answerOf(created);
-    }
-
-    QString token() const { return m_session.token(); }
-
-    // The next upload window, once its items are prepared.
-    UploadWindow* preparedUploadWindow()
-    {
-        if (!QTest::qWaitFor([this] { return !m_uploadWindows.isEmpty(); }, windowTimeoutMs))
-            return nullptr;
-        UploadWindow* window = m_uploadWindows.takeFirst();
-        if (!window)
-            return nullptr;
-        if (!QTest::qWaitFor([&] { return window->isPrepared(); }, windowTimeoutMs))
-            return nullptr;
-        return control<QPushButton>(window, UploadWindow::OkButton)->isEnabled() ? window : nullptr;
-    }
-
-    // Picks the folder `name` in the window's folder list, as a click would.
-    static bool pickFolder(UploadWindow& window, const QString& name)
-    {
-        auto* list = control<QTreeWidget>(window, folderListId);
-        const QList<QTreeWidgetItem*> rows = list ? list->findItems(name, Qt::MatchExactly) : QList<QTreeWidgetItem*>();
-        if (rows.isEmpty())
-            return false;
-        list->scrollToItem(rows.first());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows.first()).center());
-        return list->currentItem() == rows.first();
-    }
-
-    // Uploads from the window and waits until the upload's progress window has closed by itself.
-    void uploadNow(UploadWindow* window, const QString& screenshotName)
-    {
-        QPointer<ProgressWindow> shown;
-        const QMetaObject::Connection watch = connect(&m_automation->presenter(), &UploadJobPresenter::windowOpened,
-            this, [&shown](ProgressWindow* opened) { shown = opened; });
-        QPointer<UploadWindow> upload(window);
-        saveScreenshot(*window, screenshotName);
-        QTest::mouseClick(control<QPushButton>(window, UploadWindow::OkButton), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!upload, windowTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(shown, windowTimeoutMs);
-        disconnect(watch);
-        saveScreenshot(*shown, screenshotName + u"-progress"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown || !shown->isVisible(), uploadTimeoutMs);
-    }
+    QString token() const { return m_agent.session.token(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_folders.isValid());
         QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));
-        AgentTestEnvironment::useOwnSettings(m_folders);
-        qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(m_folders.filePath(u"classes.conf"_s)));
-        QVERIFY(AgentTestEnvironment::pointAt(m_service));
-        ControlRegistration controls(qEnvironmentVariable("VISTREL_BIN_DIR") + u"/../lib"_s);
-        QVERIFY2(controls.registerControls(), qPrintable(controls.error()));
-        // A fully uploaded job closes its progress window by itself.
-        QVERIFY(SettingsStore::writeSettingNumber(SettingsStore::rootKey(), u"Upload_AutoClose"_s, 1));
-        QVERIFY(m_service.addUser(ann, password));
-        QVERIFY(signIn());
-
-        m_window = std::make_unique<AgentMainWindow>(m_session, m_credentials);
-        m_window->setPageOpener([](const QString&) { return true; });
-        m_automation = std::make_unique<AgentAutomation>(m_session, m_window.get());
-        m_automation->setGrabCommands(&m_window->grabCommands());
-        QVERIFY(m_automation->exportObjects());
-        QVERIFY(QDBusConnection::sessionBus().registerService(AgentBusContract::serviceName));
-        connect(&m_window->grabCommands(), &GrabCommands::uploadWindowOpened, this,
-            [this](UploadWindow* window) { m_uploadWindows.append(window); });
-    }
-
-    void cleanupTestCase()
-    {
-        QDBusConnection::sessionBus().unregisterService(AgentBusContract::serviceName);
-        m_automation.reset();
-        m_window.reset();
+        const QString failure = m_agent.start(m_service, m_folders, ann, password);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void titles_data()
@@ -239,7 +98,7 @@ private Q_SLOTS:
 
     void aClientsJobArrivesInTheChosenFolder()
     {
-        const QString uuid = createFolder(u"Road"_s);
+        const QString uuid = m_agent.createFolder(u"Road"_s);
         QVERIFY(!uuid.isEmpty());
         QByteArray binary;
         for (int i = 0; i < 200000; ++i)
@@ -258,12 +117,12 @@ private Q_SLOTS:
         });
         QVERIFY(answerOf(handed));
 
-        UploadWindow* window = preparedUploadWindow();
+        UploadWindow* window = m_agent.preparedUploadWindow();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), u"Upload 3 File(s)"_s);
         QVERIFY(control<QPushButton>(window, UploadWindow::TagAll)->isVisible());
         QVERIFY(!control<QPushButton>(window, UploadWindow::ImageSettings)->isVisible());
-        QVERIFY(pickFolder(*window, u"Road"_s));
+        QVERIFY(m_agent.pickFolder(*window, u"Road"_s));
         QPlainTextEdit* description = nullptr;
         for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) {
             if (ControlId::of(box) == descriptionBoxId && box->isVisible())
@@ -272,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(description);
         description->selectAll();
         QTest::keyClicks(description, u"Typed by hand"_s);
-        uploadNow(window, u"upload-window-three-files"_s);
+        QVERIFY(m_agent.uploadNow(window, u"upload-window-three-files"_s));
 
         QTRY_COMPARE_WITH_TIMEOUT(m_service.folderFiles(uuid, token()).size(), 3, uploadTimeoutMs);
         QList<QByteArray> stored = m_service.folderFiles(uuid, token()).values();
@@ -288,7 +147,7 @@ private Q_SLOTS:
 
     void trayUploadFilesUploadsThePickedFiles()
     {
-        const QString uuid = createFolder(u"Picked"_s);
+        const QString uuid = m_agent.createFolder(u"Picked"_s);
         QVERIFY(!uuid.isEmpty());
         // The window starts in the folder used last.
         QVERIFY(SettingsStore::writeSettingText(SettingsStore::rootKey(), u"LastFolder"_s, uuid));
@@ -296,9 +155,9 @@ private Q_SLOTS:
         const QString second = writeFile(u"picked two.txt"_s, "picked 2");
 
         QPointer<FilePicker> picker;
-        connect(&m_window->grabCommands(), &GrabCommands::pickerOpened, this,
+        connect(&m_agent.window().grabCommands(), &GrabCommands::pickerOpened, this,
             [&picker](FilePicker* opened) { picker = opened; });
-        m_window->runCommand(AgentIds::Menu::UploadFiles);
+        m_agent.window().runCommand(AgentIds::Menu::UploadFiles);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TipDialog*>(QApplication::activeModalWidget()), windowTimeoutMs);
         qobject_cast<TipDialog*>(QApplication::activeModalWidget())->accept();
         QVERIFY(picker);
@@ -309,11 +168,11 @@ private Q_SLOTS:
         saveScreenshot(*picker->dialog(), u"upload-files-picker"_s);
         static_cast<QDialog*>(picker->dialog())->accept();
 
-        UploadWindow* window = preparedUploadWindow();
+        UploadWindow* window = m_agent.preparedUploadWindow();
         QVERIFY(window);
         QCOMPARE(window->job().items.size(), 2);
         QCOMPARE(window->job().items[0].name, u"picked one"_s);
-        uploadNow(window, u"upload-window-picked-files"_s);
+        QVERIFY(m_agent.uploadNow(window, u"upload-window-picked-files"_s));
         QTRY_COMPARE_WITH_TIMEOUT(m_service.folderFiles(uuid, token()).size(), 2, uploadTimeoutMs);
         QList<QByteArray> stored = m_service.folderFiles(uuid, token()).values();
         std::sort(stored.begin(), stored.end());
@@ -326,7 +185,7 @@ private Q_SLOTS:
     {
         auto handed = fromClient<bool>([](AgentConnection& agent) { return agent.grabNote(); });
         QVERIFY(answerOf(handed));
-        UploadWindow* window = preparedUploadWindow();
+        UploadWindow* window = m_agent.preparedUploadWindow();
         QVERIFY(window);
         QCOMPARE(window->job().items.size(), 1);
         const GrabItem note = window->job().items.first();
@@ -355,24 +214,24 @@ private Q_SLOTS:
         });
         QCOMPARE(answerOf(answers), (QList<bool> { true, true, false, true }));
         QTest::qWait(300);
-        QCOMPARE(m_uploadWindows.size(), 0);
+        QCOMPARE(m_agent.uploadWindows.size(), 0);
     }
 
     void aSignedOutGrabIsRefusedAndAsksForSignIn()
     {
-        m_session.signOutClear();
+        m_agent.session.signOutClear();
         const QString path = writeFile(u"signed out.txt"_s, "later");
         auto answer = fromClient<QString>([path](AgentConnection& agent) {
             return agent.grabFile(path, {}, u"later"_s) ? QString() : agent.lastError();
         });
         const QString error = answerOf(answer);
         QVERIFY2(error.contains(u"signed in"_s), qPrintable(error));
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->signInDialog(), windowTimeoutMs);
-        saveScreenshot(*m_window->signInDialog(), u"grab-signed-out"_s);
-        m_window->signInDialog()->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(m_agent.window().signInDialog(), windowTimeoutMs);
+        saveScreenshot(*m_agent.window().signInDialog(), u"grab-signed-out"_s);
+        m_agent.window().signInDialog()->reject();
         QTest::qWait(300);
-        QCOMPARE(m_uploadWindows.size(), 0);
-        QVERIFY(signIn());
+        QCOMPARE(m_agent.uploadWindows.size(), 0);
+        QVERIFY(m_agent.signIn());
     }
 };
 
