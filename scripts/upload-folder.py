@@ -2,11 +2,12 @@
 """Uploads the files of a local folder into a new Vistrel folder through the running agent.
 
     scripts/upload-folder.py [--name NAME] [--wait SECONDS] FOLDER
+    scripts/upload-folder.py --count FOLDER_ID
 
 Talks to the agent over the session bus with one connection: the agent's instance lives only as long
 as the connection that made it. Prints the new folder's page address, without the session's token.
 With --wait it also waits until the folder's page (read as a visitor would) shows as many stored
-files as were sent.
+files as were sent. With --count it prints how many stored files the Vistrel folder's page shows.
 """
 import argparse
 import os
@@ -64,12 +65,15 @@ def upload(agent, source, name):
     return folder, files
 
 
+def stored_files(page):
+    with urllib.request.urlopen(page) as reply:
+        return len(re.findall(r'href="/files/\d+/[^"?]+', reply.read().decode()))
+
+
 def wait_uploaded(page, count, seconds):
     deadline = time.monotonic() + seconds
     while True:
-        with urllib.request.urlopen(page) as reply:
-            shown = len(re.findall(r'href="/files/\d+/[^"?]+', reply.read().decode()))
-        if shown >= count:
+        if stored_files(page) >= count:
             return
         if time.monotonic() > deadline:
             raise AgentError("the upload did not finish in time")
@@ -84,14 +88,20 @@ def without_token(address):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("folder", help="the local folder whose files are uploaded")
+    parser.add_argument("folder", nargs="?", help="the local folder whose files are uploaded")
+    parser.add_argument("--count", metavar="FOLDER_ID", help="print the number of files stored in a Vistrel folder")
     parser.add_argument("--name", help="name of the new Vistrel folder (default: the local folder's name)")
     parser.add_argument("--wait", type=float, default=0, metavar="SECONDS",
                         help="wait until the service shows every file")
     args = parser.parse_args()
-    name = args.name or os.path.basename(os.path.abspath(args.folder))
+    if (args.folder is None) == (args.count is None):
+        parser.error("name either a local folder or --count FOLDER_ID")
     try:
         agent = Agent(dbus.SessionBus())
+        if args.count:
+            print(stored_files(agent.call("ServiceFolderURL", args.count)))
+            return 0
+        name = args.name or os.path.basename(os.path.abspath(args.folder))
         wait_signed_in(agent, 30)
         folder, files = upload(agent, args.folder, name)
         page = agent.call("ServiceFolderURL", folder)
