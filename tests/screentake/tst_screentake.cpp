@@ -1,9 +1,12 @@
 // The capture tool as the user meets it, on the test session's X display with a known picture on the
 // screen: the mouse driven by xdotool, the saved JPEG checked against the picture, one capture at a
-// time, the hand-over to the agent's bus objects, and the box when the toolbar library is missing.
-#include "recordingagent.h"
+// time, the upload of a capture through the agent's own objects (in this process, with the real
+// upload window, signed in to a local service), and the box when the toolbar library is missing.
+#include "inprocessagent.h"
+#include "postpanelids.h"
 #include "settingshive.h"
 #include "settingsstore.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,9 +16,11 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -95,6 +100,22 @@ void saveScreen(const QString& name)
         QGuiApplication::primaryScreen()->grabWindow(0).save(folder + u'/' + name + u".png"_s);
 }
 
+// Answers an open image settings question with "keep pictures as they are"; false when none is open.
+bool keepPictures()
+{
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || ControlId::of(dialog) != PostPanelIds::Dialog::ImageSettings || !dialog->isVisible())
+        return false;
+    auto* keep = control<QRadioButton>(dialog, PostPanelIds::ImageSettings::KeepRadio);
+    const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+    if (!keep || buttons.size() != 1)
+        return false;
+    QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(5, keep->height() / 2));
+    saveScreenshot(*dialog, u"screentake-image-settings"_s);
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    return true;
+}
+
 } // namespace
 
 class TestScreentake : public QObject {
@@ -105,6 +126,7 @@ class TestScreentake : public QObject {
     PatternWindow m_pattern;
     LocalServiceProcess m_service;
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+    InProcess::Agent m_agent;
 
     // Starts a capture and waits until it shows the frozen screen.
     bool start(QProcess& capture, const QStringList& arguments = {})
@@ -166,7 +188,6 @@ private Q_SLOTS:
         m_pattern.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_pattern));
         QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));
-        QVERIFY(m_service.addUser(u"ann@example.org"_s, u"pass word"_s));
     }
 
     void cleanup()
@@ -233,26 +254,54 @@ private Q_SLOTS:
         QCOMPARE(escape(capture), 0);
     }
 
-    void clickHandsTheCaptureToTheAgent()
+    void clickUploadsTheCaptureThroughTheAgent()
     {
-        RecordingAgent agent;
-        const QString why = agent.start(m_service, u"ann@example.org"_s, u"pass word"_s);
-        QVERIFY2(why.isEmpty(), qPrintable(why));
+        // The agent's objects run in this process, with its settings in the install folder's.
+        const QString failure = m_agent.start(m_service, m_install, u"ann@example.org"_s, u"pass word"_s);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString uuid = m_agent.createFolder(u"Captures"_s);
+        QVERIFY(!uuid.isEmpty());
         QFile::copy(QFINDTESTDATA("tst_screentake.cpp"), firstCapture()); // taken: the next name follows
         const QString expected = m_cache + u"/Captured1.jpg"_s;
         QProcess capture;
         QVERIFY(start(capture));
         QVERIFY(select(expected));
+        // A job with a picture first asks how to treat pictures: kept as they are, so the capture
+        // arrives unchanged.
+        bool asked = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&asked] { asked = asked || keepPictures(); });
+        answer.start(50);
         click(selection.center());
-        QTRY_COMPARE_WITH_TIMEOUT(agent.window.grabJobs.size(), 1, timeoutMs);
-        const GrabItem item = agent.window.grabJobs.first().items.value(0);
+
+        UploadWindow* window = m_agent.preparedUploadWindow();
+        answer.stop();
+        QVERIFY(asked);
+        QVERIFY(window);
+        QCOMPARE(window->job().items.size(), 1);
+        const GrabItem item = window->job().items.first();
         QCOMPARE(item.savePath, expected);
         QCOMPARE(item.name, u"Captured1"_s);
         QCOMPARE(item.sourceAddress, QString());
-        QCOMPARE(QImage(item.savePath).size(), captureSize);
-        // The agent's objects live in this process: events are served while the capture ends.
+        const QByteArray jpeg = readAll(expected);
+        QCOMPARE(QImage::fromData(jpeg).size(), captureSize);
         QTRY_COMPARE_WITH_TIMEOUT(capture.state(), QProcess::NotRunning, timeoutMs);
         QCOMPARE(capture.exitCode(), 0);
+
+        QVERIFY(InProcess::Agent::pickFolder(*window, u"Captures"_s));
+        QVERIFY(m_agent.uploadNow(window, u"screentake-capture-upload"_s));
+        const QString token = m_agent.session.token();
+        // The picture's document holds the JPEG and the thumbnails made of it.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service.folderFiles(uuid, token).isEmpty(), InProcess::uploadTimeoutMs);
+        QStringList pictures;
+        const QMap<QString, QByteArray> stored = m_service.folderFiles(uuid, token);
+        for (auto file = stored.cbegin(); file != stored.cend(); ++file) {
+            if (file.key().endsWith(u".jpg"_s))
+                pictures << file.key();
+        }
+        QCOMPARE(pictures.size(), 1);
+        QVERIFY(stored.value(pictures.first()) == jpeg);
+        QVERIFY(m_service.folderPage(uuid, token).contains(u"Captured1"_s));
     }
 
     void missingToolbarLibraryIsReported()

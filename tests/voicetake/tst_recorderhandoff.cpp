@@ -1,14 +1,12 @@
 // The recorder as a program of the desktop: one per session (a second start raises the first and
-// ends with 0), and the hand-off of a finished recording to the real agent, signed in against the
-// real local service, watched on the session bus.
-#include "agentbuscontract.h"
-#include "agentconnection.h"
-#include "agenttestenvironment.h"
-#include "findcontrol.h"
-#include "localserviceprocess.h"
+// ends with 0), and the hand-off of a finished recording to the agent, whose own objects run in this
+// process signed in to the local service: its upload window sends the MP3 to the folder picked.
+#include "inprocessagent.h"
 #include "pulsedaemon.h"
 #include "recorderbus.h"
 #include "recorderwindow.h"
+#include "testfiles.h"
+#include "tipdialog.h"
 
 #include <QDBusConnectionInterface>
 #include <QFileInfo>
@@ -37,13 +35,7 @@ class TestRecorderHandoff : public QObject {
     LocalServiceProcess m_service;
     QTemporaryDir m_folders;
     QTemporaryDir m_work;
-    const QProcessEnvironment m_sessionEnvironment = QProcessEnvironment::systemEnvironment();
-    QProcessEnvironment m_environment;
-
-    int runAgent(const QStringList& arguments, const QByteArray& input = {})
-    {
-        return AgentTestEnvironment::runProgram(binFolder() + u"/deskagent"_s, arguments, m_environment, 120000, input);
-    }
+    InProcess::Agent m_agent;
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(m_daemon.start(), qPrintable(m_daemon.startError())); }
@@ -72,70 +64,45 @@ private Q_SLOTS:
         QCOMPARE(bus().interface()->servicePid(RecorderBus::serviceName).value(), uint(first.processId()));
     }
 
-    void recordingIsHandedToTheAgent()
+    void recordingIsUploadedThroughTheAgent()
     {
-        if (const QString why = AgentTestEnvironment::activationUnavailable(); !why.isEmpty())
-            QSKIP(qPrintable(why));
         QVERIFY2(!isOwned(AgentBusContract::serviceName), "another agent runs on this bus");
         QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));
-        QVERIFY(m_service.addUser(ann, password));
-        m_environment = AgentTestEnvironment::useOwnSettings(m_folders);
-        QVERIFY(AgentTestEnvironment::pointAt(m_service));
-        QCOMPARE(runAgent({ u"--store-credentials"_s, ann }, password.toUtf8() + '\n'), 0);
-        QVERIFY(AgentTestEnvironment::setActivationEnvironment(bus(), m_environment));
-        QCOMPARE(runAgent({ u"/RegServer"_s }), 0);
-        auto cleanUp = qScopeGuard([&] {
-            bus().send(QDBusMessage::createSignal(
-                u"/"_s, AgentBusContract::closeSignalInterface, AgentBusContract::closeSignal));
-            QTRY_VERIFY_WITH_TIMEOUT(!isOwned(AgentBusContract::serviceName), startTimeoutMs);
-            runAgent({ u"/UnregServer"_s });
-            AgentTestEnvironment::setActivationEnvironment(bus(), m_sessionEnvironment);
-        });
-        AgentConnection agent;
-        QTRY_VERIFY_WITH_TIMEOUT(agent.isLoggedIn(), startTimeoutMs);
+        const QString failure = m_agent.start(m_service, m_folders, ann, password);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString uuid = m_agent.createFolder(u"Voice"_s);
+        QVERIFY(!uuid.isEmpty());
 
-        // Every GrabFile call on the bus, with its arguments.
-        QProcess monitor;
-        monitor.start(u"dbus-monitor"_s, { u"--session"_s, u"type='method_call',member='GrabFile'"_s });
-        QVERIFY(monitor.waitForStarted());
-        auto endMonitor = qScopeGuard([&] {
-            monitor.kill();
-            monitor.waitForFinished();
-        });
-        QTest::qWait(500);
-
+        // The recorder reaches the agent through this process's bus connection, delivered in place.
         RecorderWindow window;
         window.setWorkFolder(m_work.path());
         window.show();
         window.runCommand(VoiceIds::StartRecording);
-        QTest::qWait(2500);
+        QTest::qWait(1500);
         window.runCommand(VoiceIds::StopRecording);
         window.runCommand(VoiceIds::UploadRecording);
         QVERIFY(!window.isVisible());
 
-        // The call's three texts: the MP3 file, no source address, the recording's name.
-        QByteArray seen;
-        QStringList texts;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                seen += monitor.readAllStandardOutput();
-                texts.clear();
-                const qsizetype call = seen.indexOf("member=GrabFile");
-                const QList<QByteArray> lines = call < 0 ? QList<QByteArray>() : seen.mid(call).split('\n');
-                for (const QByteArray& line : lines) {
-                    const QByteArray trimmed = line.trimmed();
-                    if (trimmed.startsWith("string \"") && trimmed.endsWith('"'))
-                        texts.append(QString::fromUtf8(trimmed.mid(8, trimmed.size() - 9)));
-                }
-                return texts.size() >= 3;
-            }(),
-            startTimeoutMs);
-        QCOMPARE(texts.size(), 3);
-        QVERIFY2(texts[0].endsWith(u".vistrel_recording.wav.mp3"_s), qPrintable(texts[0]));
-        QCOMPARE(QFileInfo(texts[0]).absolutePath(), QFileInfo(m_work.path()).absoluteFilePath());
-        QVERIFY(QFileInfo(texts[0]).size() > 0);
-        QCOMPARE(texts[1], QString());
-        QVERIFY2(texts[2].startsWith(u"Recording "_s), qPrintable(texts[2]));
+        UploadWindow* upload = m_agent.preparedUploadWindow();
+        QVERIFY(upload);
+        // A recording is no music from the disk: no copyright notice comes first.
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            QVERIFY2(!qobject_cast<TipDialog*>(shown) || !shown->isVisible(), qPrintable(shown->windowTitle()));
+        QCOMPARE(upload->job().items.size(), 1);
+        const GrabItem item = upload->job().items.first();
+        QVERIFY2(item.address.endsWith(u".vistrel_recording.wav.mp3"_s), qPrintable(item.address));
+        QCOMPARE(QFileInfo(item.address).absolutePath(), QFileInfo(m_work.path()).absoluteFilePath());
+        QCOMPARE(item.sourceAddress, QString());
+        QVERIFY2(item.name.startsWith(u"Recording "_s), qPrintable(item.name));
+        const QByteArray mp3 = readAll(item.address);
+        QVERIFY(mp3.size() > 1000);
+
+        QVERIFY(m_agent.pickFolder(*upload, u"Voice"_s));
+        QVERIFY(m_agent.uploadNow(upload, u"recorder-upload"_s));
+        const QString token = m_agent.session.token();
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.folderFiles(uuid, token).size(), 1, InProcess::uploadTimeoutMs);
+        QVERIFY(m_service.folderFiles(uuid, token).first() == mp3);
+        QVERIFY(m_service.folderPage(uuid, token).contains(item.name));
     }
 };
 
