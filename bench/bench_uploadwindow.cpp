@@ -7,7 +7,9 @@
 // Cold is the first window of the process (the plugin libraries load); warm is the median of further
 // windows, each prepared and then closed with Cancel. The baseline is a bare QDialog with ten QLabels
 // from its construction to its first expose: cold in a fresh process of this program (--bare-cold),
-// warm in turns with the upload windows. Goals: warm at most 3 times the bare dialog; cold 250 ms.
+// warm in turns with the upload windows, at its own size (the ratio's baseline) and at the upload
+// window's size (what the window's area alone costs). Goals: warm at most 3 times the bare dialog;
+// cold 250 ms. --rounds N runs N warm windows, for a profiler.
 #include "agentmessage.h"
 #include "inprocessagent.h"
 #include "isharefileui.h"
@@ -36,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int itemCount = 10;
-constexpr int warmRounds = 15;
+constexpr int defaultWarmRounds = 15;
 constexpr double warmGoal = 3.0;
 constexpr double coldTargetMs = 250.0;
 const QString ann = u"ann@example.org"_s;
@@ -125,31 +127,45 @@ QStringList writeJobFiles(const QTemporaryDir& folder)
 
 struct UploadTimes {
     double messageMs = 0; // GrabEnd called to the job's message delivered to the main window
-    double builtMs = 0; // to the window made (its controls and items)
-    double shownMs = 0; // to its first expose with ten items: the end point
+    double builtMs = 0; // to the window made (its controls and items) and shown
+    double exposeMs = 0; // to the first expose event reaching its window
+    double shownMs = 0; // to that event handled (painted) with ten items: the end point
     double preparedMs = 0; // to every item prepared
 };
 
-// Notes when the agent's main window receives the job's message.
-class MessageWatch : public QObject {
+// Notes when the agent's main window receives a grab job's message, and when a window whose widget
+// `watched` accepts first receives an expose event.
+class RoadWatch : public QObject {
 public:
-    explicit MessageWatch(QObject* mainWindow)
+    RoadWatch(QObject* mainWindow, std::function<bool(const QWidget*)> watched)
         : m_mainWindow(mainWindow)
+        , m_watched(std::move(watched))
     {
         qApp->installEventFilter(this);
     }
     std::optional<Clock::time_point> deliveredAt;
+    std::optional<Clock::time_point> exposedAt;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (watched == m_mainWindow && event->type() == QEvent::Type(AgentMessage::WM_APP_GRABJOB))
+        if (object == m_mainWindow && event->type() == QEvent::Type(AgentMessage::WM_APP_GRABJOB))
             deliveredAt = Clock::now();
+        if (!exposedAt && event->type() == QEvent::Expose && object->isWindowType() && isWatched(object))
+            exposedAt = Clock::now();
         return false;
     }
 
 private:
+    bool isWatched(const QObject* window) const
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+            [&](const QWidget* widget) { return widget->windowHandle() == window && m_watched(widget); });
+    }
+
     QObject* m_mainWindow;
+    std::function<bool(const QWidget*)> m_watched;
 };
 
 int itemControlsOf(const UploadWindow& window)
@@ -184,9 +200,11 @@ std::future<std::optional<Clock::time_point>> grabFromClient(const QStringList& 
 }
 
 // One job from the client's GrabEnd to its window shown and prepared, then closed with Cancel.
-std::optional<UploadTimes> uploadRound(Agent& agent, const QStringList& paths, QTextStream& out, bool screenshot)
+// The first round saves a screenshot and tells the window's size in `firstSize`.
+std::optional<UploadTimes> uploadRound(
+    Agent& agent, const QStringList& paths, QTextStream& out, QSize* firstSize = nullptr)
 {
-    MessageWatch watch(&agent.window());
+    RoadWatch watch(&agent.window(), [](const QWidget* widget) { return qobject_cast<const UploadWindow*>(widget); });
     std::optional<Clock::time_point> builtAt;
     const QMetaObject::Connection built = QObject::connect(&agent.window().grabCommands(),
         &GrabCommands::uploadWindowOpened, &agent.window(), [&builtAt] { builtAt = Clock::now(); });
@@ -207,24 +225,28 @@ std::optional<UploadTimes> uploadRound(Agent& agent, const QStringList& paths, Q
     const Clock::time_point preparedAt = Clock::now();
     serveUntil([&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     const std::optional<Clock::time_point> calledAt = handed.get();
-    if (!prepared || !calledAt || !watch.deliveredAt || !builtAt) {
+    if (!prepared || !calledAt || !watch.deliveredAt || !builtAt || !watch.exposedAt) {
         out << "bench_uploadwindow: the job was refused or its items were not prepared\n";
         return std::nullopt;
     }
-    if (screenshot)
+    if (firstSize) {
+        *firstSize = window->size();
         saveScreenshot(*window, u"bench-upload-window"_s);
+    }
     QTest::mouseClick(control<QPushButton>(window.data(), UploadWindow::CancelButton), Qt::LeftButton);
     if (!serveUntil([&] { return !window; }))
         return std::nullopt;
     return UploadTimes { msBetween(*calledAt, *watch.deliveredAt), msBetween(*calledAt, *builtAt),
-        msBetween(*calledAt, shownAt), msBetween(*calledAt, preparedAt) };
+        msBetween(*calledAt, *watch.exposedAt), msBetween(*calledAt, shownAt), msBetween(*calledAt, preparedAt) };
 }
 
 // ---- the baseline
 
-// A bare QDialog with a label per file, from its construction to its first expose; closed afterwards.
-double bareRound(const QStringList& names)
+// A bare QDialog with a label per file, at its own size or at `size`, from its construction to its
+// first expose handled (with the expose event's arrival in `exposeMs`); closed afterwards.
+double bareRound(const QStringList& names, double* exposeMs = nullptr, QSize size = {})
 {
+    RoadWatch watch(nullptr, [](const QWidget* widget) { return !qobject_cast<const UploadWindow*>(widget); });
     const Clock::time_point start = Clock::now();
     auto* dialog = new QDialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -232,10 +254,14 @@ double bareRound(const QStringList& names)
     auto* layout = new QVBoxLayout(dialog);
     for (const QString& name : names)
         layout->addWidget(new QLabel(name, dialog));
+    if (size.isValid())
+        dialog->resize(size);
     dialog->show();
     QPointer<QDialog> shown(dialog);
     serveUntil([&] { return isExposed(shown); });
     const double ms = msBetween(start, Clock::now());
+    if (exposeMs && watch.exposedAt)
+        *exposeMs = msBetween(start, *watch.exposedAt);
     dialog->reject();
     serveUntil([&] { return !shown; });
     return ms;
@@ -282,7 +308,8 @@ QString startAgent(Agent& agent, LocalServiceProcess& service, const QTemporaryD
 void printTimes(QTextStream& out, const char* what, const UploadTimes& times)
 {
     out << "  " << what << ": GrabEnd to message " << times.messageMs << " ms, to window made " << times.builtMs
-        << " ms, to shown " << times.shownMs << " ms, to items prepared " << times.preparedMs << " ms\n";
+        << " ms, to expose event " << times.exposeMs << " ms, to shown " << times.shownMs << " ms, to items prepared "
+        << times.preparedMs << " ms\n";
 }
 
 UploadTimes medianTimes(const std::vector<UploadTimes>& rounds)
@@ -293,11 +320,11 @@ UploadTimes medianTimes(const std::vector<UploadTimes>& rounds)
             values.push_back(round.*field);
         return median(values);
     };
-    return { of(&UploadTimes::messageMs), of(&UploadTimes::builtMs), of(&UploadTimes::shownMs),
-        of(&UploadTimes::preparedMs) };
+    return { of(&UploadTimes::messageMs), of(&UploadTimes::builtMs), of(&UploadTimes::exposeMs),
+        of(&UploadTimes::shownMs), of(&UploadTimes::preparedMs) };
 }
 
-int run(QTextStream& out)
+int run(QTextStream& out, int warmRounds)
 {
     QTemporaryDir folders;
     LocalServiceProcess service;
@@ -312,7 +339,8 @@ int run(QTextStream& out)
         out << "bench_uploadwindow: " << (failure.isEmpty() ? u"the job's files cannot be written"_s : failure) << "\n";
         return 1;
     }
-    const std::optional<UploadTimes> cold = uploadRound(agent, paths, out, true);
+    QSize windowSize;
+    const std::optional<UploadTimes> cold = uploadRound(agent, paths, out, &windowSize);
     const std::optional<double> bareCold = bareColdInProcess();
     if (!cold || !bareCold) {
         out << "bench_uploadwindow: " << (cold ? "the bare dialog's process failed" : "no cold window") << "\n";
@@ -320,21 +348,29 @@ int run(QTextStream& out)
     }
     std::vector<UploadTimes> warm;
     std::vector<double> bareWarm;
+    std::vector<double> bareExpose;
+    std::vector<double> bareSameSize;
     for (int round = 0; round < warmRounds; ++round) {
-        const std::optional<UploadTimes> times = uploadRound(agent, paths, out, false);
+        const std::optional<UploadTimes> times = uploadRound(agent, paths, out);
         if (!times)
             return 1;
         warm.push_back(*times);
-        bareWarm.push_back(bareRound(fileNames(paths)));
+        double exposeMs = 0;
+        bareWarm.push_back(bareRound(fileNames(paths), &exposeMs));
+        bareExpose.push_back(exposeMs);
+        bareSameSize.push_back(bareRound(fileNames(paths), nullptr, windowSize));
     }
     const UploadTimes warmMedian = medianTimes(warm);
     const double bare = median(bareWarm);
     out << "Upload window of 10 files (4 texts, 5 JPEG/PNG, 1 PDF) from the client's GrabEnd; end point: its first "
            "expose (painted) with 10 item controls and 10 tabs\n";
     printTimes(out, "cold", *cold);
-    printTimes(out, "warm median of 15", warmMedian);
-    out << "  bare QDialog with 10 QLabels, construction to first expose: cold " << *bareCold << " ms, warm " << bare
-        << " ms\n";
+    printTimes(out, qPrintable(u"warm median of %1"_s.arg(warmRounds)), warmMedian);
+    out << "  bare QDialog with 10 QLabels, construction to first expose handled: cold " << *bareCold << " ms, warm "
+        << bare << " ms (expose event at " << median(bareExpose) << " ms)\n";
+    const double sameSize = median(bareSameSize);
+    out << "  the same bare dialog at the upload window's size (" << windowSize.width() << "x" << windowSize.height()
+        << "): warm " << sameSize << " ms, ratio " << warmMedian.shownMs / sameSize << "\n";
     out << "warm: " << warmMedian.shownMs << " ms, ratio " << warmMedian.shownMs / bare << " (goal <= " << warmGoal
         << ")\n";
     out << "cold: " << cold->shownMs << " ms, ratio " << cold->shownMs / *bareCold << " (note: target " << coldTargetMs
@@ -363,5 +399,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (app.arguments().contains(u"--bare-cold"_s))
         return bareCold();
-    return run(out);
+    // --rounds N: more warm windows, for a profiler.
+    const qsizetype roundsAt = app.arguments().indexOf(u"--rounds"_s);
+    const int warmRounds = roundsAt > 0 ? std::max(1, app.arguments().value(roundsAt + 1).toInt()) : defaultWarmRounds;
+    return run(out, warmRounds);
 }
