@@ -1,6 +1,6 @@
 // Encoding 60 s of speech-like sound to MP3 through the recorder's encoder, against the lame command
-// line with the same settings in the same run (median of 5 rounds each); the two outputs are
-// compared byte for byte.
+// line with the same settings in the same run: interleaved pairs, the median ratio and its spread.
+// The two outputs are compared byte for byte.
 #include "mp3encoder.h"
 #include "waveformat.h"
 
@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -20,10 +22,11 @@
 
 namespace {
 
-constexpr int rounds = 5;
+// Pairs of runs, ours and lame's taking turns to go first, after one unmeasured run of each.
+constexpr int rounds = 11;
 constexpr int seconds = 60;
-// One MPEG-2 layer III frame at 128 kbit/s and 22050 Hz, padded.
-constexpr int frameBytes = 418;
+// One MPEG-2 layer III frame at 128 kbit/s and 22050 Hz, unpadded.
+constexpr int frameBytes = 417;
 
 // Voiced syllables: a pitch with three formants under a syllable envelope, pauses and breath noise.
 bool writeSpeechWave(const QString& path)
@@ -50,18 +53,49 @@ bool writeSpeechWave(const QString& path)
         && file.write(reinterpret_cast<const char*>(samples.data()), bytes) == bytes;
 }
 
-double medianMs(const std::function<bool()>& work)
+// Wall and processor time of one run; the processor time of `who` (this process or its children).
+struct Timing {
+    double wallMs = -1;
+    double cpuMs = -1;
+};
+
+double cpuMsOf(int who)
 {
-    std::vector<double> times;
+    rusage usage {};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+Timing timed(int who, const std::function<bool()>& work)
+{
+    const double cpuBefore = cpuMsOf(who);
     QElapsedTimer timer;
-    for (int i = 0; i < rounds; ++i) {
-        timer.start();
-        if (!work())
-            return -1;
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    timer.start();
+    if (!work())
+        return {};
+    return { double(timer.nsecsElapsed()) / 1e6, cpuMsOf(who) - cpuBefore };
+}
+
+struct Spread {
+    double median;
+    double low;
+    double high;
+};
+
+Spread spreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return { values[values.size() / 2], values.front(), values.back() };
+}
+
+QString describe(const Spread& s, const char* unit)
+{
+    return QStringLiteral("median %1%4 (%2-%3)")
+        .arg(s.median, 0, 'f', 3)
+        .arg(s.low, 0, 'f', 3)
+        .arg(s.high, 0, 'f', 3)
+        .arg(QLatin1StringView(unit));
 }
 
 QByteArray contents(const QString& path)
@@ -70,12 +104,60 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The field of the information tag frame (MPEG-2 stereo: 4 header and 17 side information bytes
+// before "Info") that holds byte `at`.
+const char* tagFieldAt(qsizetype at)
+{
+    struct Field {
+        qsizetype end;
+        const char* name;
+    };
+    static const Field fields[] = { { 21, "frame header" }, { 141, "Info header and seek table" },
+        { 150, "encoder version" }, { 152, "revision, lowpass" }, { 156, "peak" }, { 160, "ReplayGain" },
+        { 162, "flags, bit rate" }, { 165, "delay and padding" }, { 169, "misc, gain, preset" },
+        { 173, "music length" }, { 175, "music CRC" }, { 177, "tag CRC" } };
+    for (const Field& field : fields) {
+        if (at < field.end)
+            return field.name;
+    }
+    return "rest of the tag frame";
+}
+
+// "byte-identical", "identical apart from the tag frame", or where they part.
+QString compareOutputs(const QByteArray& a, const QByteArray& b)
+{
+    if (a == b)
+        return QStringLiteral("byte-identical");
+    qsizetype firstDifference = -1;
+    qsizetype lastDifference = -1;
+    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
+        if (a[i] != b[i]) {
+            lastDifference = i;
+            firstDifference = firstDifference < 0 ? i : firstDifference;
+        }
+    }
+    const bool withinFrame = qAbs(a.size() - b.size()) <= frameBytes + 1;
+    if (a.size() == b.size() && lastDifference <= frameBytes)
+        return QStringLiteral("identical apart from the tag frame (from byte %1: %2)")
+            .arg(firstDifference)
+            .arg(QLatin1StringView(tagFieldAt(firstDifference)));
+    return QStringLiteral("DIFFERENT: first differing byte %1, sizes %2 within one frame")
+        .arg(firstDifference)
+        .arg(withinFrame ? QStringLiteral("are") : QStringLiteral("are NOT"));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
+    if (lame.isEmpty()) {
+        out << "bench_voicetake_encoding: lame is not installed (scripts/install-deps.sh installs it): no baseline\n";
+        return 0;
+    }
+    // Both read this wave file and write beside it, on the same file system.
     QTemporaryDir folder;
     const QString wave = folder.filePath(QStringLiteral("speech.wav"));
     if (!writeSpeechWave(wave)) {
@@ -83,46 +165,58 @@ int main(int argc, char* argv[])
         return 1;
     }
     const QString ours = folder.filePath(QStringLiteral("ours.mp3"));
-    Mp3Encoder encoder;
-    const double oursMs = medianMs([&] { return encoder.encode(wave, ours); });
-    if (oursMs < 0) {
-        out << "bench_voicetake_encoding: encoding failed: " << encoder.error() << '\n';
-        return 1;
-    }
-    out << "recorder encoder, 60 s of speech: " << oursMs << " ms\n";
-
-    const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
-    if (lame.isEmpty()) {
-        out << "lame is not installed (scripts/install-deps.sh installs it): no baseline\n";
-        return 0;
-    }
     const QString theirs = folder.filePath(QStringLiteral("lame.mp3"));
-    // The same settings: constant 128 kbit/s, 22.05 kHz, joint stereo, no reservoir, the voice
-    // low-pass; original flag, no CRC, private or copyright bit are lame's defaults. The command line
-    // ignores "--noshort" (a developer switch), so short blocks are the one setting it cannot match.
+    // The recorder's settings spelled for the command line. Its defaults give the rest: the original
+    // flag (-o would clear it), no CRC (-p), no copyright (-c), the information tag (-t would leave it
+    // out), quality 3 (-q) and the fast ReplayGain analysis the encoder also runs. The 12 kHz
+    // low-pass lies above the 22.05 kHz output's band either way.
     const QStringList arguments { QStringLiteral("--silent"), QStringLiteral("--cbr"), QStringLiteral("-b"),
         QStringLiteral("128"), QStringLiteral("--resample"), QStringLiteral("22.05"), QStringLiteral("-m"),
         QStringLiteral("j"), QStringLiteral("--nores"), QStringLiteral("--lowpass"), QStringLiteral("12"), wave,
         theirs };
-    const double lameMs = medianMs([&] { return QProcess::execute(lame, arguments) == 0; });
-    out << "lame command line, same settings: " << lameMs << " ms\n";
-    out << "ratio (goal <= 1.05): " << oursMs / lameMs << '\n';
+    Mp3Encoder encoder;
+    const auto runOurs = [&] {
+        QFile::remove(ours);
+        return timed(RUSAGE_SELF, [&] { return encoder.encode(wave, ours); });
+    };
+    const auto runLame = [&] {
+        QFile::remove(theirs);
+        return timed(RUSAGE_CHILDREN, [&] { return QProcess::execute(lame, arguments) == 0; });
+    };
+
+    std::vector<double> oursWall, lameWall, wallRatios, cpuRatios;
+    for (int round = -1; round < rounds; ++round) {
+        Timing a, b;
+        if (round % 2 == 0) {
+            a = runOurs();
+            b = runLame();
+        } else {
+            b = runLame();
+            a = runOurs();
+        }
+        if (a.wallMs < 0 || b.wallMs < 0) {
+            out << "bench_voicetake_encoding: encoding failed: "
+                << (a.wallMs < 0 ? encoder.error() : QStringLiteral("lame ") + arguments.join(u' ')) << '\n';
+            return 1;
+        }
+        if (round < 0)
+            continue; // the warm-up: library loaded, wave file cached
+        oursWall.push_back(a.wallMs);
+        lameWall.push_back(b.wallMs);
+        wallRatios.push_back(a.wallMs / b.wallMs);
+        cpuRatios.push_back(a.cpuMs / b.cpuMs);
+    }
+    const Spread ratio = spreadOf(wallRatios);
+    out << "60 s of speech to MP3, " << rounds << " interleaved pairs:\n"
+        << "  recorder encoder: " << describe(spreadOf(oursWall), " ms") << '\n'
+        << "  lame command line, same settings: " << describe(spreadOf(lameWall), " ms") << '\n'
+        << "  wall time ratio, pair by pair: " << describe(ratio, "") << '\n'
+        << "  processor time ratio, pair by pair: " << describe(spreadOf(cpuRatios), "") << '\n'
+        << "ratio (goal <= 1.05): " << QString::number(ratio.median, 'f', 3)
+        << (ratio.median <= 1.05 ? " met\n" : " NOT met\n");
 
     const QByteArray a = contents(ours);
     const QByteArray b = contents(theirs);
-    qsizetype differing = 0;
-    qsizetype firstDifference = -1;
-    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
-        if (a[i] != b[i] && firstDifference < 0)
-            firstDifference = i;
-        differing += a[i] != b[i];
-    }
-    out << "output: " << a.size() << " bytes, lame " << b.size() << " bytes; "
-        << (a == b ? QStringLiteral("byte-identical")
-                   : QStringLiteral("%1 bytes differ from byte %3 on, sizes within one frame: %2")
-                         .arg(differing)
-                         .arg(qAbs(a.size() - b.size()) <= frameBytes ? QStringLiteral("yes") : QStringLiteral("no"))
-                         .arg(firstDifference))
-        << '\n';
+    out << "output: " << a.size() << " bytes, lame " << b.size() << " bytes; " << compareOutputs(a, b) << '\n';
     return 0;
 }

@@ -71,7 +71,7 @@ const LameLibrary* LameLibrary::load()
         resolve(f, "lame_set_disable_reservoir", l.setDisableReservoir, missing);
         resolve(f, "lame_set_strict_ISO", l.setStrictIso, missing);
         resolve(f, "lame_set_lowpassfreq", l.setLowpassFrequency, missing);
-        resolve(f, "lame_set_no_short_blocks", l.setNoShortBlocks, missing);
+        resolve(f, "lame_set_findReplayGain", l.setFindReplayGain, missing);
         resolve(f, "lame_init_params", l.initParams, missing);
         resolve(f, "lame_encode_buffer_interleaved", l.encodeInterleaved, missing);
         resolve(f, "lame_encode_flush", l.flush, missing);

@@ -37,7 +37,7 @@ public:
     int (*setDisableReservoir)(LameState, int) = nullptr;
     int (*setStrictIso)(LameState, int) = nullptr;
     int (*setLowpassFrequency)(LameState, int) = nullptr;
-    int (*setNoShortBlocks)(LameState, int) = nullptr;
+    int (*setFindReplayGain)(LameState, int) = nullptr;
     int (*initParams)(LameState) = nullptr;
     int (*encodeInterleaved)(LameState, short* pcm, int samplesPerChannel, unsigned char* out, int outSize) = nullptr;
     int (*flush)(LameState, unsigned char* out, int outSize) = nullptr;

@@ -34,7 +34,7 @@ bool configure(const LameLibrary& lame, LameState state)
         && lame.setErrorProtection(state, 0) == 0 && lame.setExtension(state, 0) == 0
         && lame.setCopyright(state, 0) == 0 && lame.setWriteVbrTag(state, 1) == 0
         && lame.setDisableReservoir(state, 1) == 0 && lame.setStrictIso(state, 0) == 0
-        && lame.setLowpassFrequency(state, Mp3Encoder::voiceLowpassHz) == 0 && lame.setNoShortBlocks(state, 1) == 0
+        && lame.setLowpassFrequency(state, Mp3Encoder::voiceLowpassHz) == 0 && lame.setFindReplayGain(state, 1) == 0
         && lame.initParams(state) == 0;
 }
 

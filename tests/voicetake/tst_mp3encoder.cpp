@@ -1,14 +1,18 @@
-// The MP3 encoding of a recording's wave file: the frames' settings, the information tag, an empty
-// recording, and the failures that must leave no MP3 file behind.
+// The MP3 encoding of a recording's wave file: the frames' settings, the information tag, the same
+// file as the lame command line makes with these settings, an empty recording, and the failures
+// that must leave no MP3 file behind.
 #include "mp3encoder.h"
 #include "waveformat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
@@ -58,6 +62,32 @@ constexpr int index128 = 12;
 constexpr int index22050 = 0;
 int frameBytes(const FrameHeader& header) { return 72 * 128000 / 22050 + header.padding(); }
 
+quint32 bigEndian(const QByteArray& bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = value << 8 | uchar(bytes.at(at + i));
+    return value;
+}
+
+// The information tag's checksum: CRC-16 with the polynomial 0x8005, bits reflected, starting at 0.
+quint32 crc16(QByteArrayView bytes)
+{
+    quint32 crc = 0;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestMp3Encoder : public QObject {
@@ -94,12 +124,57 @@ private Q_SLOTS:
             ++frames;
         }
         QCOMPARE(at, mp3.size()); // nothing but whole frames
-        // The first frame is the information tag of a constant bit rate file, written by the encoder.
-        const QByteArray first = mp3.left(frameBytes(headerAt(mp3, 0)));
-        QVERIFY(first.contains("Info"));
-        QVERIFY(first.contains("LAME"));
         // 2 s at 576 samples a frame, plus the tag and the encoder's padding frames.
         QVERIFY2(frames >= 2 * 22050 / 576 && frames <= 2 * 22050 / 576 + 6, qPrintable(QString::number(frames)));
+
+        // The first frame is the information tag of a constant bit rate file (MPEG-2 stereo: 4 header
+        // and 17 side information bytes before it), finished once the whole file was known.
+        const QByteArray tag = mp3.left(frameBytes(headerAt(mp3, 0)));
+        QCOMPARE(tag.mid(21, 4), "Info");
+        QCOMPARE(tag.mid(141, 5), "LAME3");
+        const struct {
+            const char* field;
+            qsizetype at;
+            int size;
+            quint32 expected;
+            quint32 mask = 0xFFFFFFFF;
+        } fields[] = {
+            { "frames after the tag", 29, 4, quint32(frames - 1) },
+            { "file size", 33, 4, quint32(mp3.size()) },
+            { "music length", 169, 4, quint32(mp3.size()) },
+            { "music CRC", 173, 2, crc16(QByteArrayView(mp3).sliced(tag.size())) },
+            { "tag CRC", 175, 2, crc16(QByteArrayView(tag).first(175)) },
+            { "ReplayGain kind: radio", 156, 1, 0x20, 0xE0 },
+        };
+        for (const auto& f : fields) {
+            const quint32 value = bigEndian(tag, f.at, f.size) & f.mask;
+            QVERIFY2(value == f.expected,
+                qPrintable(u"%1: %2, expected %3"_s.arg(QLatin1StringView(f.field)).arg(value).arg(f.expected)));
+        }
+    }
+
+    // The settings spelled for the lame command line; its defaults give the original flag, no CRC,
+    // the information tag, quality 3 and the ReplayGain analysis.
+    void sameFileAsTheLameCommandLine()
+    {
+        const QString lame = QStandardPaths::findExecutable(u"lame"_s);
+        QVERIFY2(!lame.isEmpty(), "lame is not installed (scripts/install-deps.sh installs it)");
+        const QString wave = m_folder.filePath(u"same.wav"_s);
+        QVERIFY(writeToneWave(wave, 1.5));
+        Mp3Encoder encoder;
+        QVERIFY2(encoder.encode(wave, wave + u".mp3"_s), qPrintable(encoder.error()));
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(lame,
+            { u"--silent"_s, u"--cbr"_s, u"-b"_s, u"128"_s, u"--resample"_s, u"22.05"_s, u"-m"_s, u"j"_s, u"--nores"_s,
+                u"--lowpass"_s, u"12"_s, wave, wave + u".lame.mp3"_s });
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QByteArray ours = contents(wave + u".mp3"_s);
+        const QByteArray theirs = contents(wave + u".lame.mp3"_s);
+        QCOMPARE(ours.size(), theirs.size());
+        const auto [differs, same] = std::mismatch(ours.cbegin(), ours.cend(), theirs.cbegin());
+        QVERIFY2(differs == ours.cend(), qPrintable(u"first difference at byte %1"_s.arg(differs - ours.cbegin())));
     }
 
     void emptyRecordingMakesAnMp3()
