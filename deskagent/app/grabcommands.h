@@ -2,7 +2,9 @@
 
 // The grabs that need the desktop: the pickers, the tools they start, and the windows of a grab job
 // (the copyright notice, then the upload window). Windows are children of the given parent, modal
-// without nested event loops, so a bus call that waits for one is answered when it closes (see Done).
+// without nested event loops of their own (the hosted upload list asks its picture and Word questions
+// with one, while the window is made), so a bus call that waits for one is answered when it closes
+// (see Done).
 // GUI thread; owns nothing but its launcher.
 #include "filepicker.h"
 #include "toollauncher.h"

@@ -57,11 +57,13 @@ template <typename Result> std::future<Result> fromClient(std::function<Result(A
     });
 }
 
+// The client's result; an empty one when it did not answer in time (the client's own calls end within
+// the bus's time limit).
 template <typename Result> Result answerOf(std::future<Result>& answer)
 {
-    QTest::qWaitFor(
+    const bool ready = QTest::qWaitFor(
         [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, uploadTimeoutMs);
-    return answer.get();
+    return ready ? answer.get() : Result();
 }
 
 class Agent : public QObject {

@@ -8,6 +8,7 @@
 #include "signindialog.h"
 #include "tipdialog.h"
 
+#include <QMessageBox>
 #include <QPlainTextEdit>
 
 using namespace Qt::StringLiterals;
@@ -215,6 +216,28 @@ private Q_SLOTS:
         QCOMPARE(answerOf(answers), (QList<bool> { true, true, false, true }));
         QTest::qWait(300);
         QCOMPARE(m_agent.uploadWindows.size(), 0);
+    }
+
+    void aMissingVideoRecorderIsOfferedAndTheCallWaitsForTheAnswer()
+    {
+        QStringList opened;
+        m_agent.window().setPageOpener([&opened](const QString& address) {
+            opened << address;
+            return true;
+        });
+        auto answer = fromClient<bool>([](AgentConnection& agent) { return agent.grabVideo(); });
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), windowTimeoutMs);
+        auto* offer = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QCOMPARE(offer->windowTitle(), u"Vistrel Video"_s);
+        // The caller has no answer while the question is open.
+        QTest::qWait(200);
+        QCOMPARE(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        saveScreenshot(*offer, u"video-recorder-offer"_s);
+        offer->button(QMessageBox::Yes)->click();
+        QVERIFY(answerOf(answer));
+        QCOMPARE(opened.size(), 1);
+        QVERIFY2(opened.first().contains(u"download/video.jsp"_s), qPrintable(opened.first()));
+        m_agent.window().setPageOpener([](const QString&) { return true; });
     }
 
     void aSignedOutGrabIsRefusedAndAsksForSignIn()
