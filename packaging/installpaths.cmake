@@ -32,16 +32,9 @@ function(vistrel_shell_quoted out path)
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# vistrel_python_quoted(OUT PATH): PATH for use inside a double-quoted Python string.
-function(vistrel_python_quoted out path)
-    string(REPLACE "\\" "\\\\" text "${path}")
-    string(REPLACE "\"" "\\\"" text "${text}")
-    string(REPLACE "\n" "\\n" text "${text}")
-    set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
-# vistrel_ini_quoted(OUT PATH): PATH for use inside a double-quoted value of a settings file.
-function(vistrel_ini_quoted out path)
+# vistrel_backslash_quoted(OUT PATH): PATH for use inside a double-quoted Python string or
+# settings-file value, where a backslash escapes the next character.
+function(vistrel_backslash_quoted out path)
     string(REPLACE "\\" "\\\\" text "${path}")
     string(REPLACE "\"" "\\\"" text "${text}")
     string(REPLACE "\n" "\\n" text "${text}")
@@ -55,7 +48,7 @@ function(vistrel_configure_installed template output prefix)
     set(VISTREL_PREFIX "${prefix}")
     vistrel_exec_quoted(VISTREL_PREFIX_EXEC "${prefix}")
     vistrel_shell_quoted(VISTREL_PREFIX_SHELL "${prefix}")
-    vistrel_python_quoted(VISTREL_PREFIX_PYTHON "${prefix}")
-    vistrel_ini_quoted(VISTREL_PREFIX_INI "${prefix}")
+    vistrel_backslash_quoted(VISTREL_PREFIX_PYTHON "${prefix}")
+    set(VISTREL_PREFIX_INI "${VISTREL_PREFIX_PYTHON}")
     configure_file("${template}" "${output}" @ONLY)
 endfunction()
