@@ -167,11 +167,14 @@ void CaptureWindow::onClickTimer()
     m_clickTimer.stop();
     m_tip->hide();
     removeOutline();
-    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
-        startDrag();
-    else
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
         handOver();
-    Q_EMIT done();
+        Q_EMIT done();
+    } else if (startDrag() == Qt::IgnoreAction) {
+        Q_EMIT done();
+    } else {
+        Q_EMIT keepDrop(); // the drop's data is read from this process after the drag returns
+    }
 }
 
 void CaptureWindow::removeOutline()
@@ -227,7 +230,7 @@ void CaptureWindow::copyToClipboard()
     Q_EMIT keepClipboard();
 }
 
-void CaptureWindow::startDrag()
+Qt::DropAction CaptureWindow::startDrag()
 {
     hide();
     releaseKeyboard();
@@ -238,5 +241,5 @@ void CaptureWindow::startDrag()
         size == m_picture.size() ? m_picture : m_picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(size.width() / 2, size.height() / 2));
-    drag->exec(Qt::CopyAction);
+    return drag->exec(Qt::CopyAction);
 }

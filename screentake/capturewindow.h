@@ -4,7 +4,8 @@
 // out a shape; then a click on the capture hands it to the browser toolbar library, a held press
 // drags it elsewhere, the right-click menu copies it. GUI thread; owns its shape, tip and picture.
 // A capture that fails (an empty area, an unwritable folder) leaves the window waiting for a new
-// selection; done() says the run is over, keepClipboard() that it must live on for the clipboard.
+// selection; done() says the run is over, keepClipboard() and keepDrop() that it must live on to
+// serve the clipboard or the drop.
 #include "captureshape.h"
 
 #include <QBasicTimer>
@@ -30,6 +31,8 @@ Q_SIGNALS:
     void done();
     // The capture is on the clipboard, which this process must serve until another program takes it.
     void keepClipboard();
+    // The capture was dropped on another program, which may still be reading it from this process.
+    void keepDrop();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,7 +53,7 @@ private:
     void removeOutline();
     void handOver();
     void copyToClipboard();
-    void startDrag();
+    Qt::DropAction startDrag();
 
     QString m_shapeName;
     QString m_captureFolder;

@@ -4,7 +4,9 @@
 #include "agentsettings.h"
 #include "capturefile.h"
 #include "capturewindow.h"
+#include "dropfinishwatch.h"
 #include "screensnapshot.h"
+#include "screentakeids.h"
 #include "screentakestrings.h"
 #include "shapechoice.h"
 #include "singleinstance.h"
@@ -31,6 +33,13 @@ int main(int argc, char* argv[])
             if (!QGuiApplication::clipboard()->ownsClipboard())
                 QApplication::quit();
         });
+    });
+
+    DropFinishWatch dropWatch;
+    QObject::connect(&dropWatch, &DropFinishWatch::finished, &app, &QApplication::quit);
+    QObject::connect(&window, &CaptureWindow::keepDrop, &app, [&instance, &dropWatch] {
+        instance.release();
+        dropWatch.start(ScreentakeIds::dropServeMs);
     });
 
     const std::unique_ptr<ScreenSnapshot> snapshot = ScreenSnapshot::forSession();

@@ -35,5 +35,8 @@ inline constexpr int tipMaxWidth = 250;
 inline constexpr int outlineMargin = 2;
 // The picture shown while dragging a capture has at most this many pixels on its longer side.
 inline constexpr int dragPictureMax = 300;
+// After a drop the program serves the capture until the target says it has read it, at most this
+// many milliseconds.
+inline constexpr int dropServeMs = 30000;
 
 } // namespace ScreentakeIds

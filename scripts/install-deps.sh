@@ -28,8 +28,8 @@ packages=(
     file lintian
     # the voice recorder's tests: a sound server with a virtual device, an MP3 decoder
     pulseaudio pulseaudio-utils mpg123
-    # the capture tool's tests drive the mouse and keyboard on Xvfb
-    xdotool
+    # the capture tool's tests drive the mouse and keyboard on Xvfb and read its clipboard
+    xdotool xclip
     # benchmarks
     flameshot lame imagemagick libvips-tools
 )

@@ -137,9 +137,10 @@ class TestScreentake : public QObject {
         if (!capture.waitForStarted())
             return false;
         const QString pid = QString::number(capture.processId());
+        // All conditions: xdotool's search otherwise matches any visible window.
         const bool shown = waitFor([&pid] {
-            return QProcess::execute(
-                       u"xdotool"_s, { u"search"_s, u"--onlyvisible"_s, u"--pid"_s, pid, u"--name"_s, u".*"_s })
+            return QProcess::execute(u"xdotool"_s,
+                       { u"search"_s, u"--all"_s, u"--onlyvisible"_s, u"--pid"_s, pid, u"--name"_s, u".*"_s })
                 == 0;
         });
         // Mapped is not yet drawn and holding the keyboard.
