@@ -17,6 +17,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 constexpr qsizetype maxProgIdLength = 39;
