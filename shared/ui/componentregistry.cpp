@@ -7,16 +7,70 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QPluginLoader>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <chrono>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace {
 constexpr qsizetype maxProgIdLength = 39;
+
+// A change of the classes file within this time of a lookup may not move its times (their steps are
+// coarse), so answers read from a file younger than this are not kept.
+constexpr std::chrono::milliseconds settledAge(200);
+
+// What identifies one version of a file: replacing or writing it changes at least one of these.
+struct FileState {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified {};
+    timespec changed {};
+
+    bool operator==(const FileState& other) const
+    {
+        return path == other.path && device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// Nothing for a file that is missing, or too young to trust its times.
+std::optional<FileState> settledState(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto age = std::chrono::seconds(now.tv_sec - info.st_ctim.tv_sec)
+        + std::chrono::nanoseconds(now.tv_nsec - info.st_ctim.tv_nsec);
+    if (age < settledAge)
+        return std::nullopt;
+    return FileState { path, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim };
 }
+
+// The libraries looked up in one version of the classes file, by identifier in lower case.
+struct LookupCache {
+    QMutex mutex;
+    FileState file;
+    QHash<QString, std::optional<QString>> libraries;
+};
+
+LookupCache& lookupCache()
+{
+    static auto* cache = new LookupCache; // never destroyed: lookups may run while statics go
+    return *cache;
+}
+} // namespace
 
 bool ComponentRegistry::isValidProgId(const QString& progId)
 {
@@ -61,7 +115,28 @@ std::optional<QString> ComponentRegistry::libraryFor(const QString& progId)
 {
     if (!isValidProgId(progId))
         return std::nullopt;
-    return SettingsHive(SettingsHive::Hive::Classes).text(libraryKey(progId), QString());
+    const SettingsHive classes(SettingsHive::Hive::Classes);
+    const auto state = settledState(classes.filePath());
+    if (!state)
+        return classes.text(libraryKey(progId), QString());
+    LookupCache& cache = lookupCache();
+    const QString key = progId.toLower();
+    {
+        const QMutexLocker locker(&cache.mutex);
+        if (cache.file == *state && cache.libraries.contains(key))
+            return cache.libraries.value(key);
+    }
+    const std::optional<QString> library = classes.text(libraryKey(progId), QString());
+    // Kept only when the file is still the version looked at before reading it.
+    if (settledState(classes.filePath()) == state) {
+        const QMutexLocker locker(&cache.mutex);
+        if (!(cache.file == *state)) {
+            cache.file = *state;
+            cache.libraries.clear();
+        }
+        cache.libraries.insert(key, library);
+    }
+    return library;
 }
 
 QList<ComponentRegistry::Entry> ComponentRegistry::registeredControls()

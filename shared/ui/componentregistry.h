@@ -1,8 +1,9 @@
 #pragma once
 
 // The controls' entries in the classes file: which library makes the control of a programmatic
-// identifier. Static and stateless; the file is read afresh on every call, from any thread.
-// Bad identifiers and failed writes are reported by the result, never by a crash.
+// identifier. Static; callable from any thread. The file is read afresh on every call, except that
+// libraryFor keeps its answers while the file stays the same (path, inode, size and times; never for a
+// file changed in the last moments). Bad identifiers and failed writes are reported by the result.
 #include "vistrel_ui_export.h"
 
 #include <QList>

@@ -14,10 +14,12 @@
 
 namespace {
 
-// A loaded control library and the number of its controls alive. GUI thread only.
+// A control library's loader and the number of its controls alive; the library is held (loaded)
+// while that number is above zero. GUI thread only.
 struct LibraryHold {
     QPluginLoader* loader = nullptr;
     int controls = 0;
+    bool isControlLibrary = false; // its root object offered IControlPlugin
 };
 
 // Never destroyed: a control may still be destroyed while the program's statics are torn down.
@@ -119,6 +121,7 @@ IControlPlugin* ControlFactory::holdLibrary(const QString& library, const QStrin
         return nullptr;
     }
     auto* plugin = qobject_cast<IControlPlugin*>(hold.loader->instance());
+    hold.isControlLibrary = plugin != nullptr;
     if (!plugin)
         error = QStringLiteral("the library %1 registered for %2 does not offer the interface %3")
                     .arg(quoted(library), quoted(progId), QStringLiteral(IControlPlugin_iid));
@@ -144,9 +147,12 @@ void ControlFactory::releaseIfUnused(const QString& library)
     const auto found = holds.find(library);
     if (found == holds.end() || found->controls > 0)
         return;
-    if (found->loader) {
+    if (found->loader)
         found->loader->unload();
-        delete found->loader;
-    }
+    // The loader of a control library stays for its next hold, which then need not read the library's
+    // metadata again; one that failed goes, so a library installed at that path later is seen afresh.
+    if (found->isControlLibrary)
+        return;
+    delete found->loader;
     holds.erase(found);
 }

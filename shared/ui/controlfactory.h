@@ -6,7 +6,8 @@
 // null control and a text saying what is wrong; nothing is left behind.
 // A library is held while any control it made lives; once the last one is destroyed its hold is given
 // back from the event loop (the library's root object goes). Its code stays mapped all the same:
-// types a library registers with Qt outlive the library, so unmapping it could crash later.
+// types a library registers with Qt outlive the library, so unmapping it could crash later. Its
+// loader stays as well (unloaded), so holding the library again does not read its metadata again.
 #include "vistrel_ui_export.h"
 
 #include <QObject>

@@ -1,15 +1,27 @@
 #include "filetypeinfo.h"
 
+#include <QHash>
 #include <QMimeDatabase>
 
 FileTypeInfo FileTypeInfo::of(const QString& extension)
 {
-    FileTypeInfo info;
     const qsizetype dot = extension.indexOf(QLatin1Char('.'));
     if (dot < 0 || dot + 1 >= extension.size())
-        return info;
+        return {};
+    // By the extension as spelled: a few types differ only in letter case (".C", ".c").
+    static QHash<QString, FileTypeInfo> known;
+    const QString key = extension.mid(dot);
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    return *known.insert(key, lookUp(key));
+}
+
+FileTypeInfo FileTypeInfo::lookUp(const QString& extension)
+{
+    FileTypeInfo info;
     const QMimeType type
-        = QMimeDatabase().mimeTypeForFile(QStringLiteral("item") + extension.mid(dot), QMimeDatabase::MatchExtension);
+        = QMimeDatabase().mimeTypeForFile(QStringLiteral("item") + extension, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return info;
     info.m_description = type.comment();

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the desktop knows of a file type, by extension: its description and its icon from the icon
-// theme (shared-mime-info through QMimeDatabase). GUI thread (icons); a type the desktop does not
-// know has no description and a null icon, never an error.
+// theme (shared-mime-info through QMimeDatabase). GUI thread only (icons, and the answers are kept per
+// extension for the process's life: a later change of the MIME database or icon theme is not seen).
+// A type the desktop does not know has no description and a null icon, never an error.
 #include "vistrel_ui_export.h"
 
 #include <QIcon>
@@ -23,6 +24,8 @@ public:
     static bool isImageExtension(const QString& extension);
 
 private:
+    static FileTypeInfo lookUp(const QString& extension);
+
     QString m_description;
     QIcon m_icon;
 };

@@ -9,6 +9,7 @@
 #include "itestcontrol.h"
 #include "settingshive.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QPluginLoader>
@@ -315,6 +316,48 @@ private Q_SLOTS:
         QVERIFY(!ComponentRegistry::registerComponents(QStringLiteral("lib/a.so"), { QStringLiteral("good.One.1") }));
         QCOMPARE(ComponentRegistry::libraryFor(QStringLiteral("good.One.1")), std::nullopt);
         QCOMPARE(ComponentRegistry::registeredControls(), both.mid(2));
+    }
+
+    void lookupsSeeEveryChangeOfTheClassesFile_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("file replaced") << false;
+        QTest::newRow("rewritten in place, same size and modification time") << true;
+    }
+
+    // Lookups of a file left alone for a while are remembered; a change made right after must still be seen.
+    void lookupsSeeEveryChangeOfTheClassesFile()
+    {
+        QFETCH(bool, inPlace);
+        const QString path = SettingsHive::filePath(SettingsHive::Hive::Classes);
+        const QString other = QString(libraryA()).replace(QStringLiteral("A"), QStringLiteral("Z"));
+        QCOMPARE(other.size(), libraryA().size());
+        for (int pass = 0; pass < 2; ++pass) {
+            QTest::qWait(300);
+            QCOMPARE(ComponentRegistry::libraryFor(progIdA), std::optional(libraryA()));
+            QCOMPARE(ComponentRegistry::libraryFor(progIdA), std::optional(libraryA()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray before = file.readAll();
+            const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+            file.close();
+            if (inPlace) {
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QByteArray after = before;
+                after.replace(QFile::encodeName(libraryA()), QFile::encodeName(other));
+                QVERIFY(file.write(after) == before.size());
+                QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+                file.close();
+            } else {
+                QVERIFY(SettingsHive(SettingsHive::Hive::Classes)
+                            .setText(progIdA + QStringLiteral("\\Library"), QString(), other));
+            }
+            QCOMPARE(ComponentRegistry::libraryFor(progIdA), std::optional(other));
+            QTest::qWait(300);
+            QCOMPARE(ComponentRegistry::libraryFor(progIdA), std::optional(other));
+            QVERIFY(SettingsHive(SettingsHive::Hive::Classes)
+                        .setText(progIdA + QStringLiteral("\\Library"), QString(), libraryA()));
+        }
     }
 
     void noticesArriveQueuedOnTheReceiversThread()
