@@ -154,9 +154,9 @@ bool AgentConnection::serviceFolderUrl(const QString& folderUuid, QString& addre
 
 bool AgentConnection::resetMessage() { return create() && succeeded(client().ResetMessage()); }
 
-bool AgentConnection::grabFiles() { return create() && succeeded(client().GrabFiles()); }
+bool AgentConnection::grabFiles() { return create() && succeeded(patientClient().GrabFiles()); }
 
-bool AgentConnection::grabPhotos() { return create() && succeeded(client().GrabPhotos()); }
+bool AgentConnection::grabPhotos() { return create() && succeeded(patientClient().GrabPhotos()); }
 
 bool AgentConnection::grabFile(const QString& url, const QString& sourceUrl, const QString& documentName)
 {
@@ -201,7 +201,7 @@ bool AgentConnection::grabScreenCapture(const QString& shapeType)
     return create() && succeeded(client().GrabScreenCapture(shapeType));
 }
 
-bool AgentConnection::grabVideos() { return create() && succeeded(client().GrabVideos()); }
+bool AgentConnection::grabVideos() { return create() && succeeded(patientClient().GrabVideos()); }
 
 bool AgentConnection::popularTags(QString& tags) { return create() && succeeded(client().PopularTags(), tags); }
 
@@ -212,7 +212,7 @@ bool AgentConnection::tagsUrl(const QString& tags, QString& address)
 
 bool AgentConnection::grabVoice() { return create() && succeeded(client().GrabVoice()); }
 
-bool AgentConnection::grabVideo() { return create() && succeeded(client().GrabVideo()); }
+bool AgentConnection::grabVideo() { return create() && succeeded(patientClient().GrabVideo()); }
 
 bool AgentConnection::socialKinUrl(QString& address) { return create() && succeeded(client().SocialKinURL(), address); }
 

@@ -76,8 +76,9 @@ public:
     // Drops a job opened by uploadStart that was not ended.
     bool uploadCancel(qint32 uploadId);
 
-    // How long an ordinary call may take; the calls that wait for the service have no limit here,
-    // as the agent's own service time-outs are longer.
+    // How long an ordinary call may take. The calls that wait for the service have no limit here, as
+    // the agent's own service time-outs are longer, and neither have the grabs that wait for the user
+    // (the pickers, the video recorder's question).
     static constexpr int callTimeoutMs = 25000;
 
 private:
