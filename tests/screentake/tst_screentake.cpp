@@ -2,6 +2,7 @@
 // screen: the mouse driven by xdotool, the saved JPEG checked against the picture, one capture at a
 // time, the upload of a capture through the agent's own objects (in this process, with the real
 // upload window, signed in to a local service), and the box when the toolbar library is missing.
+#include "captureinstall.h"
 #include "inprocessagent.h"
 #include "postpanelids.h"
 #include "settingshive.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -82,16 +82,7 @@ bool windowNamed(const QString& name)
 }
 
 // Serves this process's events until `done` holds; false when it does not in time.
-template <typename Check> bool waitFor(Check done)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
+template <typename Check> bool waitFor(Check done) { return QTest::qWaitFor(done, timeoutMs); }
 
 void saveScreen(const QString& name)
 {
@@ -178,14 +169,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         // Captures go to the Cache folder of an install folder of this test's own.
-        const QString machine = m_install.filePath(u"machine.conf"_s);
-        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(machine));
-        m_environment.insert(u"VISTREL_MACHINE_CONF"_s, machine);
-        m_environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        QVERIFY(SettingsHive(SettingsHive::Hive::Machine)
-                    .setText(SettingsStore::rootKey() + u"\\AppPath"_s, QString(), m_install.path()));
-        QVERIFY(QDir(m_install.path()).mkdir(u"Cache"_s));
-        m_cache = m_install.filePath(u"Cache"_s);
+        m_cache = useOwnInstallFolder(m_install, m_environment);
+        QVERIFY(!m_cache.isEmpty());
         m_pattern.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_pattern));
         QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));

@@ -2,12 +2,12 @@
 // its own, while screentake serves it after its window is gone, and a drag dropped on a window of
 // this process. screentake runs as the real program on the test session's display, driven by xdotool.
 // The capture folder's name has a space and a non-ASCII letter, so byte offsets and URLs are tested.
+#include "captureinstall.h"
 #include "settingshive.h"
 #include "settingsstore.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -37,16 +37,7 @@ const QRect dropArea(700, 400, 300, 200);
 QString binFolder() { return qEnvironmentVariable("VISTREL_BIN_DIR"); }
 
 // Serves this process's events until `done` holds; false when it does not in time.
-template <typename Check> bool waitFor(Check done)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
+template <typename Check> bool waitFor(Check done) { return QTest::qWaitFor(done, timeoutMs); }
 
 // Runs xdotool while this process keeps serving its windows (a drop target must answer the drag).
 bool xdotool(const QStringList& arguments)
@@ -212,14 +203,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_install.isValid());
-        const QString machine = m_install.filePath(u"machine.conf"_s);
-        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(machine));
-        m_environment.insert(u"VISTREL_MACHINE_CONF"_s, machine);
-        m_environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        QVERIFY(SettingsHive(SettingsHive::Hive::Machine)
-                    .setText(SettingsStore::rootKey() + u"\\AppPath"_s, QString(), m_install.path()));
-        QVERIFY(QDir(m_install.path()).mkdir(u"Cache"_s));
-        m_cache = m_install.filePath(u"Cache"_s);
+        m_cache = useOwnInstallFolder(m_install, m_environment);
+        QVERIFY(!m_cache.isEmpty());
         m_screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_screen));
     }
