@@ -5,6 +5,7 @@
 #include "agentids.h"
 #include "filepicker.h"
 #include "inprocessagent.h"
+#include "linklabel.h"
 #include "signindialog.h"
 #include "tipdialog.h"
 
@@ -59,6 +60,16 @@ private Q_SLOTS:
         QVERIFY2(m_service.isRunning(), qPrintable(m_service.startError()));
         const QString failure = m_agent.start(m_service, m_folders, ann, password);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // A test that failed half-way leaves no window for the next one to find.
+    void cleanup()
+    {
+        for (const QPointer<UploadWindow>& window : std::as_const(m_agent.uploadWindows)) {
+            if (window)
+                window->reject();
+        }
+        m_agent.uploadWindows.clear();
     }
 
     void titles_data()
@@ -197,6 +208,29 @@ private Q_SLOTS:
         QCOMPARE(piece.readAll(),
             QByteArray("\xEF\xBB\xBF"
                        "Write your note here..."));
+        window->reject();
+    }
+
+    void musicFromDiskShowsTheCopyrightNoticeFirst()
+    {
+        const QString music = writeFile(u"song.MP3"_s, "ID3 not really music");
+        auto handed = fromClient<bool>([music](AgentConnection& agent) {
+            qint32 id = 0;
+            return agent.grabStart(id) && agent.grabUrl(id, music, u"song"_s, {}, {}, false)
+                && agent.grabUrl(id, music, u"song again"_s, {}, {}, false) && agent.grabEnd(id);
+        });
+        QVERIFY(answerOf(handed));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TipDialog*>(QApplication::activeModalWidget()), windowTimeoutMs);
+        auto* notice = qobject_cast<TipDialog*>(QApplication::activeModalWidget());
+        QCOMPARE(control<LinkLabel>(notice, TipDialog::Title)->text(), u"Copyright Notice"_s);
+        QVERIFY(m_agent.uploadWindows.isEmpty()); // the window waits for the notice
+        saveScreenshot(*notice, u"copyright-notice"_s);
+        notice->accept();
+        UploadWindow* window = m_agent.preparedUploadWindow();
+        QVERIFY(window);
+        QCOMPARE(window->job().items.size(), 2);
+        // Once per job, however many music files it holds.
+        QVERIFY(!qobject_cast<TipDialog*>(QApplication::activeModalWidget()));
         window->reject();
     }
 
