@@ -1,10 +1,9 @@
 #include "capturefile.h"
 
+#include "agentsettings.h"
 #include "jpegwriter.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,17 +19,7 @@ QString candidate(const QString& folder, long number)
 
 } // namespace
 
-QString CaptureFile::folderFor(const QString& installFolder)
-{
-    const QString cache = installFolder + QStringLiteral("/Cache");
-    const QFileInfo cacheInfo(cache);
-    if (cacheInfo.isDir() && cacheInfo.isWritable())
-        return cache;
-    const QString temporary = QDir::tempPath();
-    if (QFileInfo(temporary).isDir())
-        return temporary;
-    return QStringLiteral(".");
-}
+QString CaptureFile::folderFor(const QString& installFolder) { return AgentSettings::toolWorkFolder(installFolder); }
 
 QString CaptureFile::reserve(const QString& folder)
 {

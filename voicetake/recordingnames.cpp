@@ -28,12 +28,7 @@ QString uniqueFile(const QString& folder)
 
 QString RecordingNames::workFolder()
 {
-    const QString cache = AgentSettings::instance().installFolder() + QStringLiteral("/Cache");
-    const QFileInfo cacheInfo(cache);
-    if (cacheInfo.isDir() && cacheInfo.isWritable())
-        return cache;
-    const QString temporary = QDir::tempPath();
-    return QFileInfo(temporary).isDir() ? temporary : QStringLiteral(".");
+    return AgentSettings::toolWorkFolder(AgentSettings::instance().installFolder());
 }
 
 QString RecordingNames::newWavePath(const QString& folder)

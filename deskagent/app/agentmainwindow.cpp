@@ -202,11 +202,11 @@ void AgentMainWindow::runGrabCommand(int id)
         // The capture must not show the agent's own window.
         if (isVisible())
             showMinimized();
-        report(m_grabCommands.startScreenCapture({}) ? QString() : m_grabCommands.error());
+        report(m_grabCommands.startScreenCapture({}));
         break;
     case Menu::RecordVoice:
     case Welcome::RecordVoicePicture:
-        report(m_grabCommands.startTool(ToolLauncher::Tool::VoiceRecorder) ? QString() : m_grabCommands.error());
+        report(m_grabCommands.startTool(ToolLauncher::Tool::VoiceRecorder));
         break;
     case Menu::ShootAVideo:
     case Menu::ShootVideo:

@@ -52,12 +52,12 @@ void GrabCommands::pickFiles(FilePicker::Kind kind, const Done& done)
     picker->start();
 }
 
-bool GrabCommands::startTool(ToolLauncher::Tool tool, const QStringList& arguments)
+QString GrabCommands::startTool(ToolLauncher::Tool tool, const QStringList& arguments)
 {
-    return m_launcher.start(tool, arguments);
+    return m_launcher.start(tool, arguments) ? QString() : m_launcher.error();
 }
 
-bool GrabCommands::startScreenCapture(const QString& shape)
+QString GrabCommands::startScreenCapture(const QString& shape)
 {
     return startTool(ToolLauncher::Tool::ScreenCapture,
         shape.isEmpty() ? QStringList() : QStringList { QStringLiteral("/Shape=") + shape });
@@ -66,7 +66,7 @@ bool GrabCommands::startScreenCapture(const QString& shape)
 void GrabCommands::shootVideo(const Done& done)
 {
     if (m_launcher.isInstalled(ToolLauncher::Tool::VideoRecorder)) {
-        done(startTool(ToolLauncher::Tool::VideoRecorder) ? QString() : m_launcher.error());
+        done(startTool(ToolLauncher::Tool::VideoRecorder));
         return;
     }
     auto* offer = new QMessageBox(

@@ -33,13 +33,12 @@ public:
 
     // Tip, picker, then one grab job of the picked files. Signed out, the sign-in dialog opens instead.
     void pickFiles(FilePicker::Kind kind, const Done& done);
-    // Starts a tool; false (with error()) when it is missing or does not start.
-    bool startTool(ToolLauncher::Tool tool, const QStringList& arguments = {});
-    // The screen capture tool with "/Shape=NAME", or with no argument for an empty shape.
-    bool startScreenCapture(const QString& shape);
+    // Starts a tool; "" when it started, else why not (missing, or it did not start).
+    QString startTool(ToolLauncher::Tool tool, const QStringList& arguments = {});
+    // The screen capture tool with "/Shape=NAME", or with no argument for an empty shape; as startTool.
+    QString startScreenCapture(const QString& shape);
     // Starts the video recorder, or, when it is not installed, offers its download page.
     void shootVideo(const Done& done);
-    QString error() const { return m_launcher.error(); }
 
     // The windows of a handed-over job: the copyright notice when it holds music, then its upload
     // window. A job without items opens nothing.

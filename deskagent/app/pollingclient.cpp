@@ -380,9 +380,8 @@ int PollingClient::CachePath(QString& path)
 
 int PollingClient::GrabScreenCapture(const QString& shapeType)
 {
-    return answerWhenDone([&shapeType](GrabCommands& commands, const auto& done) {
-        done(commands.startScreenCapture(shapeType) ? QString() : commands.error());
-    });
+    return answerWhenDone(
+        [&shapeType](GrabCommands& commands, const auto& done) { done(commands.startScreenCapture(shapeType)); });
 }
 
 int PollingClient::GrabVideos()
@@ -405,9 +404,8 @@ int PollingClient::TagsURL(const QString& tags, QString& address)
 
 int PollingClient::GrabVoice()
 {
-    return answerWhenDone([](GrabCommands& commands, const auto& done) {
-        done(commands.startTool(ToolLauncher::Tool::VoiceRecorder) ? QString() : commands.error());
-    });
+    return answerWhenDone(
+        [](GrabCommands& commands, const auto& done) { done(commands.startTool(ToolLauncher::Tool::VoiceRecorder)); });
 }
 
 int PollingClient::GrabVideo()

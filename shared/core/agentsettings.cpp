@@ -136,6 +136,15 @@ QString AgentSettings::cacheFolder() const
     });
 }
 
+QString AgentSettings::toolWorkFolder(const QString& installFolder)
+{
+    const QFileInfo cache(installFolder + QStringLiteral("/Cache"));
+    if (cache.isDir() && cache.isWritable())
+        return cache.filePath();
+    const QString temporary = QDir::tempPath();
+    return QFileInfo(temporary).isDir() ? temporary : QStringLiteral(".");
+}
+
 QString AgentSettings::resourceFolder() const
 {
     return cached(m_resourceFolder, [this] { return installFolder() + QStringLiteral("/res"); });

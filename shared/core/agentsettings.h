@@ -29,6 +29,9 @@ public:
     // "Cache" in the install folder when this user can write there, else the user's own cache
     // ($XDG_CACHE_HOME/vistrel); created when first asked for.
     QString cacheFolder() const;
+    // Where the capture and recording tools put their files: the Cache folder of `installFolder` when
+    // it exists and this user may write in it, else the temporary folder. Never creates a folder.
+    static QString toolWorkFolder(const QString& installFolder);
     QString resourceFolder() const;
     QString picturesFolder() const;
     // The chime played with a notice, installed with the programs.
