@@ -26,12 +26,14 @@ packages=(
     dbus xdg-user-dirs xdg-utils curl gnome-keyring xvfb qt6-qpa-plugins
     # the Debian package: cpack's dependency scan and its check
     file lintian
-    # the voice recorder's tests: a sound server with a virtual device, an MP3 decoder
-    pulseaudio pulseaudio-utils mpg123
-    # the capture tool's tests drive the mouse and keyboard on Xvfb and read its clipboard
-    xdotool xclip
+    # the voice recorder's tests: a sound server with a virtual device, an MP3 decoder, the lame
+    # command line its encoder's output is compared with (and timed against)
+    pulseaudio pulseaudio-utils mpg123 lame
+    # the capture tool's tests drive the mouse and keyboard on Xvfb and read its clipboard; the demo
+    # drives the upload window with xdotool and saves its picture with ImageMagick's import
+    xdotool xclip imagemagick
     # benchmarks
-    flameshot lame imagemagick libvips-tools
+    flameshot libvips-tools
 )
 
 missing=()
