@@ -26,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QShowEvent>
+#include <QTimer>
 
 namespace Id = ItemSheetIds::Item;
 using R = AutomationResult;
@@ -74,7 +76,6 @@ ShareFileUI::ShareFileUI(QWidget* parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Palette::paneBackground());
     setPalette(palette);
-    createChildren();
 }
 
 ShareFileUI::~ShareFileUI() { stopWorkers(); }
@@ -112,26 +113,63 @@ void ShareFileUI::createChildren()
         { Id::ProgressBar, progressBar },
         { Id::ProgressText, new QLabel(S::text(S::Percent).arg(0), this) },
     };
-    resize(DialogTemplate::place(*this, itemTemplate, children, templateSize));
+    DialogTemplate::place(*this, itemTemplate, children, templateSize);
+    m_nameBox->setText(m_texts[size_t(Field::Name)]);
+    m_sourceBox->setText(m_texts[size_t(Field::Source)]);
+    m_descriptionBox->setPlainText(m_texts[size_t(Field::Description)]);
+    m_tagsBox->setText(m_texts[size_t(Field::Tags)]);
+    m_texts = {};
+    m_popularTagsLink->setEnabled(!m_popularTags.isEmpty());
+    if (!m_thumbnailPicture.isEmpty())
+        m_thumbnailBox->showPicture(m_thumbnailPicture);
+    m_childrenMade = true;
 
-    // Shown only for the kinds that use them.
-    for (QWidget* hidden : { static_cast<QWidget*>(m_sourceCaption), static_cast<QWidget*>(m_sourceBox.data()),
-             static_cast<QWidget*>(editContentLink), static_cast<QWidget*>(m_thumbnailCaption),
-             static_cast<QWidget*>(m_thumbnailBox), static_cast<QWidget*>(progressBar),
+    // The control may be visible already: every child is shown or hidden explicitly.
+    for (QWidget* child : children)
+        child->show();
+    for (QWidget* unused : { static_cast<QWidget*>(editContentLink), static_cast<QWidget*>(progressBar),
              children.value(Id::ProgressText) })
-        hidden->hide();
-    m_popularTagsLink->setEnabled(false);
+        unused->hide();
+    showKindChildren();
 
     connect(suggestLink, &LinkLabel::clicked, this, &ShareFileUI::suggestTags);
     connect(m_popularTagsLink, &LinkLabel::clicked, this, &ShareFileUI::pickPopularTags);
     applyKindLayout();
 }
 
+void ShareFileUI::showKindChildren()
+{
+    // Shown only for the kinds that use them.
+    const bool link = m_kind == ItemKind::Link;
+    const bool picture = m_kind == ItemKind::Picture;
+    m_sourceCaption->setVisible(link);
+    m_sourceBox->setVisible(link);
+    m_thumbnailCaption->setVisible(picture);
+    m_thumbnailBox->setVisible(picture);
+}
+
+void ShareFileUI::showThumbnail(const QString& path)
+{
+    if (m_childrenMade)
+        m_thumbnailBox->showPicture(path);
+    else
+        m_thumbnailPicture = path;
+}
+
 void ShareFileUI::applyKindLayout()
 {
+    if (!m_childrenMade)
+        return;
     std::vector<LayoutRule> rules = ItemLayouts::rules(m_kind);
     WidgetLayoutWindow window(this);
     applyLayout(window, rules);
+}
+
+void ShareFileUI::showEvent(QShowEvent* event)
+{
+    if (!m_childrenMade)
+        createChildren();
+    QWidget::showEvent(event);
 }
 
 void ShareFileUI::resizeEvent(QResizeEvent* event)
@@ -170,10 +208,10 @@ qint32 ShareFileUI::OpenURL()
         kind = ItemKind::OtherFile;
     m_kind = kind;
 
+    if (m_childrenMade)
+        showKindChildren();
     switch (kind) {
     case ItemKind::Link:
-        m_sourceCaption->show();
-        m_sourceBox->show();
         reportPrepare(prepareReady);
         break;
     case ItemKind::Picture:
@@ -193,10 +231,8 @@ qint32 ShareFileUI::OpenURL()
 
 void ShareFileUI::startPicture()
 {
-    m_thumbnailCaption->show();
-    m_thumbnailBox->show();
     if (!m_initialThumbnailPath.isEmpty())
-        m_thumbnailBox->showPicture(m_initialThumbnailPath);
+        showThumbnail(m_initialThumbnailPath);
     if (!m_preparedSavePath.isEmpty() && m_savePath == m_preparedSavePath)
         m_savePath = m_savePathBeforePreparation;
 
@@ -207,7 +243,7 @@ void ShareFileUI::startPicture()
     job.thumbnailBasePath = m_thumbnailBasePath;
     job.scaleToSize = m_scaleToSize;
     m_pictureWorker = std::make_unique<PictureWorker>(job, this, m_ticket);
-    m_pictureWorker->start();
+    startSoon([worker = m_pictureWorker.get()] { worker->start(); });
 }
 
 void ShareFileUI::pictureDone(qintptr ticket)
@@ -234,7 +270,7 @@ void ShareFileUI::pictureDone(qintptr ticket)
         const QString thumbnail = m_thumbnailBasePath + QStringLiteral(".qz_thumb");
         picture = QFileInfo::exists(thumbnail) ? thumbnail : m_savePath;
     }
-    m_thumbnailBox->showPicture(picture);
+    showThumbnail(picture);
     reportPrepare(prepareReady);
 }
 
@@ -242,7 +278,7 @@ void ShareFileUI::startConversion()
 {
     m_conversionError.clear();
     m_conversionWorker = std::make_unique<ConversionWorker>(m_url, m_folderCache, this, m_ticket);
-    m_conversionWorker->start();
+    startSoon([worker = m_conversionWorker.get()] { worker->start(); });
 }
 
 void ShareFileUI::conversionDone(qintptr ticket, bool wasConverted)
@@ -261,8 +297,23 @@ void ShareFileUI::conversionDone(qintptr ticket, bool wasConverted)
     reportPrepare(prepareReady);
 }
 
+void ShareFileUI::startSoon(std::function<void()> start)
+{
+    // A window that asks for many items is shown before their preparation competes with it for the
+    // processor: the worker starts once the GUI thread is back in its event loop, unless this
+    // preparation has been stopped or replaced by then.
+    m_startPending = true;
+    QTimer::singleShot(0, this, [this, ticket = m_ticket, start = std::move(start)] {
+        if (ticket != m_ticket || !m_startPending)
+            return;
+        m_startPending = false;
+        start();
+    });
+}
+
 void ShareFileUI::stopWorkers()
 {
+    m_startPending = false;
     if (m_pictureWorker)
         m_pictureWorker->cancelAndWait();
     if (m_conversionWorker)
@@ -278,10 +329,10 @@ qint32 ShareFileUI::CancelPrepare()
 void ShareFileUI::suggestTags()
 {
     QString name;
-    readText(m_nameBox, name);
+    readText(Field::Name, name);
     const QString suggestion = TagSuggestion::suggestTags(name);
     if (!suggestion.isEmpty()) {
-        writeText(m_tagsBox, suggestion);
+        writeText(Field::Tags, suggestion);
         return;
     }
     QMessageBox::information(window(), S::text(S::ProductName), S::text(S::NothingToSuggest));
@@ -290,24 +341,47 @@ void ShareFileUI::suggestTags()
 void ShareFileUI::pickPopularTags()
 {
     QString tags;
-    readText(m_tagsBox, tags);
+    readText(Field::Tags, tags);
     tags = tags.trimmed();
     if (!tags.isEmpty())
         tags += QStringLiteral(", ");
     const QString picked = PopularTagsPicker::pick(m_popularTags, this);
     if (!picked.isEmpty())
-        writeText(m_tagsBox, tags + picked);
+        writeText(Field::Tags, tags + picked);
 }
 
-qint32 ShareFileUI::readText(const QLineEdit* box, QString& text)
+QLineEdit* ShareFileUI::lineBox(Field field) const
 {
-    text = box ? box->text() : QString();
+    switch (field) {
+    case Field::Name:
+        return m_nameBox;
+    case Field::Source:
+        return m_sourceBox;
+    case Field::Tags:
+        return m_tagsBox;
+    default:
+        return nullptr;
+    }
+}
+
+qint32 ShareFileUI::readText(Field field, QString& text) const
+{
+    if (!m_childrenMade)
+        text = m_texts[size_t(field)];
+    else if (field == Field::Description)
+        text = m_descriptionBox ? m_descriptionBox->toPlainText() : QString();
+    else
+        text = lineBox(field) ? lineBox(field)->text() : QString();
     return R::S_OK;
 }
 
-qint32 ShareFileUI::writeText(QLineEdit* box, const QString& text)
+qint32 ShareFileUI::writeText(Field field, const QString& text)
 {
-    if (box)
+    if (!m_childrenMade)
+        m_texts[size_t(field)] = text;
+    else if (field == Field::Description && m_descriptionBox)
+        m_descriptionBox->setPlainText(text);
+    else if (QLineEdit* box = lineBox(field))
         box->setText(text);
     return R::S_OK;
 }
@@ -327,7 +401,7 @@ qint32 ShareFileUI::put_IsPage(qint32 isPage)
 qint32 ShareFileUI::get_SavePath(QString& savePath)
 {
     if (m_isLink)
-        return readText(m_sourceBox, savePath);
+        return readText(Field::Source, savePath);
     savePath = m_savePath;
     return R::S_OK;
 }
@@ -339,9 +413,9 @@ qint32 ShareFileUI::put_SavePath(const QString& savePath)
     return R::S_OK;
 }
 
-qint32 ShareFileUI::get_DocumentName(QString& name) { return readText(m_nameBox, name); }
+qint32 ShareFileUI::get_DocumentName(QString& name) { return readText(Field::Name, name); }
 
-qint32 ShareFileUI::put_DocumentName(const QString& name) { return writeText(m_nameBox, name); }
+qint32 ShareFileUI::put_DocumentName(const QString& name) { return writeText(Field::Name, name); }
 
 qint32 ShareFileUI::get_IsLink(qint32& isLink)
 {
@@ -355,9 +429,9 @@ qint32 ShareFileUI::put_IsLink(qint32 isLink)
     return R::S_OK;
 }
 
-qint32 ShareFileUI::get_SourceURL(QString& sourceUrl) { return readText(m_sourceBox, sourceUrl); }
+qint32 ShareFileUI::get_SourceURL(QString& sourceUrl) { return readText(Field::Source, sourceUrl); }
 
-qint32 ShareFileUI::put_SourceURL(const QString& sourceUrl) { return writeText(m_sourceBox, sourceUrl); }
+qint32 ShareFileUI::put_SourceURL(const QString& sourceUrl) { return writeText(Field::Source, sourceUrl); }
 
 qint32 ShareFileUI::SetDimension(qint32 width, qint32 height)
 {
@@ -400,13 +474,12 @@ qint32 ShareFileUI::get_DocumentDetails(QString& documentXml)
 {
     DocumentRecord record;
     QString name;
-    readText(m_nameBox, name);
+    readText(Field::Name, name);
     if (!name.isEmpty())
         record.name = name + ItemKind::extension(m_savePath);
-    if (m_descriptionBox)
-        record.description = m_descriptionBox->toPlainText();
-    readText(m_sourceBox, record.sourceAddress);
-    readText(m_tagsBox, record.tags);
+    readText(Field::Description, record.description);
+    readText(Field::Source, record.sourceAddress);
+    readText(Field::Tags, record.tags);
     record.width = m_width;
     record.height = m_height;
     documentXml = record.toText();
@@ -473,18 +546,9 @@ qint32 ShareFileUI::ShowEditor()
     return R::S_FALSE;
 }
 
-qint32 ShareFileUI::get_Description(QString& description)
-{
-    description = m_descriptionBox ? m_descriptionBox->toPlainText() : QString();
-    return R::S_OK;
-}
+qint32 ShareFileUI::get_Description(QString& description) { return readText(Field::Description, description); }
 
-qint32 ShareFileUI::put_Description(const QString& description)
-{
-    if (m_descriptionBox)
-        m_descriptionBox->setPlainText(description);
-    return R::S_OK;
-}
+qint32 ShareFileUI::put_Description(const QString& description) { return writeText(Field::Description, description); }
 
 qint32 ShareFileUI::get_ConvertDocumentSettings(qint32& convert)
 {
@@ -507,10 +571,11 @@ qint32 ShareFileUI::get_PopularTags(QString& tags)
 qint32 ShareFileUI::put_PopularTags(const QString& tags)
 {
     m_popularTags = tags;
-    m_popularTagsLink->setEnabled(!tags.isEmpty());
+    if (m_childrenMade)
+        m_popularTagsLink->setEnabled(!tags.isEmpty());
     return R::S_OK;
 }
 
-qint32 ShareFileUI::get_Tags(QString& tags) { return readText(m_tagsBox, tags); }
+qint32 ShareFileUI::get_Tags(QString& tags) { return readText(Field::Tags, tags); }
 
-qint32 ShareFileUI::put_Tags(const QString& tags) { return writeText(m_tagsBox, tags); }
+qint32 ShareFileUI::put_Tags(const QString& tags) { return writeText(Field::Tags, tags); }

@@ -5,13 +5,18 @@
 // worker under the process-wide image slot, Word documents converted to HTML on a worker), and the
 // finished details as a document record. GUI thread only; owned by its parent. Preparation is
 // reported by posting ControlNotice::PrepareNotice to ParentWindow (0 started, 1 ready); every
-// preparation ends in "ready", a failed one included. Destruction stops the workers and waits.
+// preparation ends in "ready", a failed one included; its worker starts once the GUI thread is back
+// in its event loop. Destruction stops the workers and waits.
+// Its children are made when it is first shown (an upload list holds many items and shows one at a
+// time); until then the members keep what the children will show.
 #include "isharefileui.h"
 #include "itemkind.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -80,20 +85,28 @@ public:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The texts the user edits.
+    enum class Field { Name, Source, Description, Tags, Count };
+
     void createChildren();
     void applyKindLayout();
+    void showKindChildren();
+    void showThumbnail(const QString& path);
     void reportPrepare(qintptr state);
     void startPicture();
     void startConversion();
+    void startSoon(std::function<void()> start);
     void stopWorkers();
     void pictureDone(qintptr ticket);
     void conversionDone(qintptr ticket, bool converted);
     void suggestTags();
     void pickPopularTags();
-    static qint32 readText(const QLineEdit* box, QString& text);
-    static qint32 writeText(QLineEdit* box, const QString& text);
+    QLineEdit* lineBox(Field field) const;
+    qint32 readText(Field field, QString& text) const;
+    qint32 writeText(Field field, const QString& text);
 
     QString m_url;
     QString m_savePath;
@@ -119,9 +132,15 @@ private:
 
     // Each OpenURL starts a new ticket; notices of older workers are ignored.
     qintptr m_ticket = 0;
+    bool m_startPending = false;
     std::unique_ptr<PictureWorker> m_pictureWorker;
     std::unique_ptr<ConversionWorker> m_conversionWorker;
 
+    // What the children show, until they are made.
+    std::array<QString, size_t(Field::Count)> m_texts;
+    QString m_thumbnailPicture;
+
+    bool m_childrenMade = false;
     QPointer<QLineEdit> m_nameBox;
     QPointer<QLineEdit> m_sourceBox;
     QPointer<QPlainTextEdit> m_descriptionBox;

@@ -265,7 +265,9 @@ qint32 ShareUI::AddItem(const QString& url, const QString& documentName, const Q
         m_tabBar->show();
         const QString extension = itemType == pageItemType ? QStringLiteral(".htm") : FileTypeInfo::extensionOf(url);
         m_tabBar->addTab(FileTypeInfo::of(extension).icon(), documentName);
-        applyControlLayout();
+        // Only the first tab changes the strip's height, and with it where the pages go.
+        if (m_tabBar->count() == 1)
+            applyControlLayout();
         showSelectedPage();
     }
 

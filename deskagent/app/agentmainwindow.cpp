@@ -53,7 +53,8 @@ AgentMainWindow::AgentMainWindow(
     , m_openPage(&BrowserLauncher::open)
     , m_tray(std::make_unique<TrayIcon>())
     , m_grabs(session, this)
-    , m_grabCommands(m_grabs, this)
+    , m_grabCommands(
+          m_grabs, [&session] { return session.foldersXml(); }, this)
 {
     setWindowTitle(AgentStrings::text(AgentStrings::ProductName));
     setWindowIcon(TrayIcon::icon(TrayIcon::SignedIn));

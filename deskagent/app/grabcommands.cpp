@@ -21,12 +21,14 @@ const QLatin1String copyrightTipKey("CopyrightMusic");
 
 } // namespace
 
-GrabCommands::GrabCommands(GrabRequests& grabs, QWidget* parent, ToolLauncher launcher)
+GrabCommands::GrabCommands(
+    GrabRequests& grabs, UploadWindowReserve::AgentState agentState, QWidget* parent, ToolLauncher launcher)
     : QObject(parent)
     , m_grabs(grabs)
     , m_parent(parent)
     , m_launcher(std::move(launcher))
     , m_openPage(&BrowserLauncher::open)
+    , m_uploadWindows(parent, std::move(agentState))
 {
 }
 
@@ -96,7 +98,7 @@ void GrabCommands::runJob(const GrabJob& job)
 
 void GrabCommands::openUploadWindow(const GrabJob& job)
 {
-    auto* window = new UploadWindow(job, m_parent);
+    UploadWindow* window = m_uploadWindows.take(job);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!window->error().isEmpty()) {
         showProblem(QStringLiteral("The upload window cannot be opened: %1").arg(window->error()));

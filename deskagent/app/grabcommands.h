@@ -5,9 +5,10 @@
 // without nested event loops of their own (the hosted upload list asks its picture and Word questions
 // with one, while the window is made), so a bus call that waits for one is answered when it closes
 // (see Done).
-// GUI thread; owns nothing but its launcher.
+// GUI thread; owns its launcher and the spare upload window.
 #include "filepicker.h"
 #include "toollauncher.h"
+#include "uploadwindowreserve.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,9 +28,12 @@ public:
     using Done = std::function<void(const QString& error)>;
     using PageOpener = std::function<bool(const QString& address)>;
 
-    GrabCommands(GrabRequests& grabs, QWidget* parent, ToolLauncher launcher = ToolLauncher());
+    // `agentState` is what an upload window loads from the agent when it is made (UploadWindowReserve).
+    GrabCommands(GrabRequests& grabs, UploadWindowReserve::AgentState agentState, QWidget* parent,
+        ToolLauncher launcher = ToolLauncher());
 
     void setPageOpener(PageOpener opener) { m_openPage = std::move(opener); }
+    const UploadWindowReserve& uploadWindowReserve() const { return m_uploadWindows; }
 
     // Tip, picker, then one grab job of the picked files. Signed out, the sign-in dialog opens instead.
     void pickFiles(FilePicker::Kind kind, const Done& done);
@@ -57,4 +61,5 @@ private:
     QWidget* m_parent;
     ToolLauncher m_launcher;
     PageOpener m_openPage;
+    UploadWindowReserve m_uploadWindows;
 };

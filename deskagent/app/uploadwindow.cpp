@@ -105,13 +105,10 @@ QString singleItemTitle(const GrabItem& item)
 
 } // namespace
 
-UploadWindow::UploadWindow(const GrabJob& job, QWidget* parent)
+UploadWindow::UploadWindow(QWidget* parent)
     : QDialog(parent)
-    , m_job(job)
 {
     ControlId::tag(this, AgentIds::Dialog::Upload);
-    setWindowTitle(titleFor(m_job));
-    setWindowIcon(iconFor(m_job));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     const auto created = ControlFactory::create<IShareUI>(shareUiProgId, this);
     if (!created.widget) {
@@ -123,8 +120,16 @@ UploadWindow::UploadWindow(const GrabJob& job, QWidget* parent)
     createChildren();
     if (auto* source = qobject_cast<IQZHTMLEditorEventsSource*>(m_controlWidget))
         m_adviseCookie = source->advise(this);
-    startControl();
     applyWindowLayout();
+}
+
+void UploadWindow::start(const GrabJob& job)
+{
+    m_job = job;
+    setWindowTitle(titleFor(m_job));
+    setWindowIcon(iconFor(m_job));
+    if (m_control)
+        startControl();
 }
 
 UploadWindow::~UploadWindow()

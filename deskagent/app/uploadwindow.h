@@ -1,9 +1,10 @@
 #pragma once
 
 // The window of one grab job ("Upload to Web"): it hosts the upload list control, hands it the
-// job's items, and lets the user upload them ("Upload Now") or drop them ("Cancel"). It keeps its own
-// copy of the job. GUI thread. A control that cannot be made leaves the window without one: error()
-// says why, and such a window is not shown.
+// job's items, and lets the user upload them ("Upload Now") or drop them ("Cancel"). It is made
+// before its job (see UploadWindowReserve) and keeps its own copy of the job once started. GUI
+// thread. A control that cannot be made leaves the window without one: error() says why, and such a
+// window is neither started nor shown.
 #include "_iqzhtmleditorevents.h"
 #include "agentids.h"
 #include "grabjob.h"
@@ -27,8 +28,13 @@ public:
     // The upload list control's programmatic identifier.
     static const QString shareUiProgId;
 
-    explicit UploadWindow(const GrabJob& job, QWidget* parent = nullptr);
+    // The window with its control and buttons, laid out, without a job.
+    explicit UploadWindow(QWidget* parent = nullptr);
     ~UploadWindow() override;
+
+    // Hands the job to the control: title, icon, items, the last folder, then the items' preparation.
+    // Once per window, before it is shown.
+    void start(const GrabJob& job);
 
     QString error() const { return m_error; }
     // The hosted control; null when it could not be made.

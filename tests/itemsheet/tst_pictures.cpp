@@ -66,7 +66,13 @@ struct Item {
         (control.get()->*getter)(text);
         return text;
     }
-    QString shownPicture() const { return control->findChild<ThumbnailBox*>()->picturePath(); }
+    // The control makes its thumbnail box when it is first shown, with the picture it was given by then.
+    ThumbnailBox& thumbnailBox() const
+    {
+        control->show();
+        return *control->findChild<ThumbnailBox*>();
+    }
+    QString shownPicture() const { return thumbnailBox().picturePath(); }
     DocumentRecord details() const
     {
         DocumentRecord record;
@@ -129,7 +135,7 @@ void PicturesTest::photoGetsItsSideFiles()
     QCOMPARE(pictureSize(base + QStringLiteral(".qz_icon")), QSize(48, 32));
     QCOMPARE(item.control->thumbnailResult(), 1);
     QCOMPARE(item.shownPicture(), base + QStringLiteral(".qz_thumb"));
-    QVERIFY(item.control->findChild<ThumbnailBox*>()->hasPicture());
+    QVERIFY(item.thumbnailBox().hasPicture());
     const DocumentRecord details = item.details();
     QCOMPARE(QSize(details.width, details.height), QSize(800, 533));
     QCOMPARE(item.parent.notices.first(), (NoticeLog::Notice { ControlNotice::PrepareNotice, 0 }));

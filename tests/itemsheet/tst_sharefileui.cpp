@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void itemsReadyAtOnce_data();
     void itemsReadyAtOnce();
     void popularTagsLinkFollowsTheText();
+    void childrenMadeWhenFirstShown();
     void suggestLink();
     void popularTagsPicker();
     void madeThroughTheClassesFile();
@@ -316,13 +318,51 @@ void ShareFileUITest::itemsReadyAtOnce()
 
 void ShareFileUITest::popularTagsLinkFollowsTheText()
 {
+    for (const bool tagsBeforeShown : { false, true }) {
+        ShareFileUI item;
+        if (tagsBeforeShown)
+            item.put_PopularTags(QStringLiteral("music, video"));
+        item.show();
+        auto* link = control<LinkLabel>(item, PopularTagsLink);
+        QCOMPARE(link->isEnabled(), tagsBeforeShown);
+        item.put_PopularTags(QStringLiteral("music, video"));
+        QVERIFY(link->isEnabled());
+        item.put_PopularTags(QString());
+        QVERIFY(!link->isEnabled());
+    }
+}
+
+void ShareFileUITest::childrenMadeWhenFirstShown()
+{
+    QTemporaryDir cache;
     ShareFileUI item;
-    auto* link = control<LinkLabel>(item, PopularTagsLink);
-    QVERIFY(!link->isEnabled());
-    item.put_PopularTags(QStringLiteral("music, video"));
-    QVERIFY(link->isEnabled());
-    item.put_PopularTags(QString());
-    QVERIFY(!link->isEnabled());
+    item.put_FolderCache(cache.path());
+    item.put_IsLink(R::VARIANT_TRUE);
+    item.put_URL(QStringLiteral("http://example.org/page"));
+    item.put_DocumentName(QStringLiteral("Example"));
+    item.put_SourceURL(QStringLiteral("http://example.org/page"));
+    item.put_Description(QStringLiteral("first line\nsecond line"));
+    item.put_Tags(QStringLiteral("web, example"));
+    item.OpenURL();
+    QVERIFY(item.findChildren<QWidget*>().isEmpty());
+    QCOMPARE(detailsOf(item).description, QStringLiteral("first line\nsecond line"));
+
+    item.show();
+    QCOMPARE(control<QLineEdit>(item, NameBox)->text(), QStringLiteral("Example"));
+    QCOMPARE(control<QLineEdit>(item, TagsBox)->text(), QStringLiteral("web, example"));
+    QCOMPARE(control<QPlainTextEdit>(item, DescriptionBox)->toPlainText(), QStringLiteral("first line\nsecond line"));
+    QVERIFY(control<QLineEdit>(item, SourceBox)->isVisible());
+    QVERIFY(control<QLineEdit>(item, NameBox)->isVisible());
+    QVERIFY(!control<QWidget>(item, ThumbnailList)->isVisible());
+
+    // From now on the boxes hold what the user typed.
+    control<QLineEdit>(item, NameBox)->setText(QStringLiteral("Typed"));
+    control<QPlainTextEdit>(item, DescriptionBox)->setPlainText(QStringLiteral("typed too"));
+    const DocumentRecord record = detailsOf(item);
+    QCOMPARE(record.name, QStringLiteral("Typed"));
+    QCOMPARE(record.description, QStringLiteral("typed too"));
+    QCOMPARE(record.tags, QStringLiteral("web, example"));
+    QCOMPARE(record.sourceAddress, QStringLiteral("http://example.org/page"));
 }
 
 void ShareFileUITest::suggestLink()

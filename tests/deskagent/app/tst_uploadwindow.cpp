@@ -108,6 +108,46 @@ private Q_SLOTS:
         QVERIFY2(title.startsWith(u"Upload Image - "_s) && title.size() > 15, qPrintable(title));
     }
 
+    // Once the last upload window has gone, the next one is made ahead of its job; it serves the next
+    // job only while the agent's folder list is still the one it loaded.
+    void theWindowMadeAheadFollowsTheFolders()
+    {
+        const QString path = writeFile(u"ahead.txt"_s, "made ahead\n");
+        const UploadWindowReserve& reserve = m_agent.window().grabCommands().uploadWindowReserve();
+        const auto nextWindow = [&] {
+            auto handed
+                = fromClient<bool>([path](AgentConnection& agent) { return agent.grabFile(path, {}, u"Ahead"_s); });
+            QVERIFY(answerOf(handed));
+        };
+        const auto closeWhenPrepared = [&](UploadWindow* window) {
+            QPointer<UploadWindow> closing(window);
+            QVERIFY(closing);
+            closing->reject();
+            QTRY_VERIFY(!closing);
+            QTRY_VERIFY(reserve.spare());
+        };
+
+        nextWindow();
+        closeWhenPrepared(m_agent.preparedUploadWindow());
+        const UploadWindow* ahead = reserve.spare();
+        nextWindow();
+        UploadWindow* window = m_agent.preparedUploadWindow();
+        QCOMPARE(window, ahead);
+        QVERIFY(window->windowTitle().startsWith(u"Upload File"_s));
+        QVERIFY(!reserve.spare());
+        closeWhenPrepared(window);
+
+        QPointer<const UploadWindow> outdated(reserve.spare());
+        QVERIFY(!m_agent.createFolder(u"Made Later"_s).isEmpty());
+        nextWindow();
+        window = m_agent.preparedUploadWindow();
+        QVERIFY(window);
+        QVERIFY(!outdated);
+        QVERIFY(m_agent.pickFolder(*window, u"Made Later"_s));
+        saveScreenshot(*window, u"upload-window-made-ahead"_s);
+        closeWhenPrepared(window);
+    }
+
     void aClientsJobArrivesInTheChosenFolder()
     {
         const QString uuid = m_agent.createFolder(u"Road"_s);

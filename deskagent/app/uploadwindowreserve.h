@@ -1,0 +1,45 @@
+#pragma once
+
+// Keeps one upload window made ahead of its job, so that opening a job's window costs little more
+// than its items: the hosted control with its folder list, the native window and its pixel buffer
+// are ready. The spare is made while the agent is idle after the last upload window has gone, and
+// is used only while what it loaded from the agent is unchanged; otherwise the job gets a new window.
+// GUI thread; owns the spare (a hidden child of the parent) until it is taken.
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+struct GrabJob;
+class UploadWindow;
+class QWidget;
+
+class UploadWindowReserve : public QObject {
+    Q_OBJECT
+
+public:
+    // Tells what a window made now would load from the agent (its folder list); a spare made under
+    // another answer is out of date.
+    using AgentState = std::function<QString()>;
+
+    UploadWindowReserve(QWidget* parent, AgentState state);
+    ~UploadWindowReserve() override;
+
+    // A started window for `job`, child of the parent, not shown; the caller owns it. Its error()
+    // tells when its control could not be made (then it is not started).
+    UploadWindow* take(const GrabJob& job);
+    // The window waiting for the next job, if one is made.
+    const UploadWindow* spare() const;
+
+private:
+    void windowGone();
+    void makeSpare();
+
+    QWidget* m_parent;
+    AgentState m_state;
+    QPointer<UploadWindow> m_spare;
+    QString m_spareState;
+    int m_openWindows = 0;
+    QTimer m_idle;
+};
