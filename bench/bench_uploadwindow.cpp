@@ -5,11 +5,14 @@
 // window (Qt paints a widget window while it handles that event) once its upload list holds ten item
 // controls and ten tabs; the items' preparation (picture thumbnails) ending is printed beside it.
 // Cold is the first window of the process (the plugin libraries load); warm is the median of further
-// windows, each prepared and then closed with Cancel. The baseline is a bare QDialog with ten QLabels
+// windows, each prepared and then closed with Cancel: the agent makes the next window ahead once the
+// last one has gone, so these are the windows a user meets after the first. Printed beside them:
+// windows made for their job while another upload window is open (no window made ahead waits then).
+// The baseline is a bare QDialog with ten QLabels
 // from its construction to its first expose: cold in a fresh process of this program (--bare-cold),
 // warm in turns with the upload windows, at its own size (the ratio's baseline) and at the upload
 // window's size (what the window's area alone costs). Goals: warm at most 3 times the bare dialog;
-// cold 250 ms. --rounds N runs N warm windows, for a profiler.
+// cold 250 ms. --rounds N runs N warm windows, for a profiler. Needs VISTREL_BIN_DIR (bench/run.sh sets it).
 #include "agentmessage.h"
 #include "inprocessagent.h"
 #include "isharefileui.h"
@@ -39,6 +42,7 @@ namespace {
 
 constexpr int itemCount = 10;
 constexpr int defaultWarmRounds = 15;
+constexpr int freshRounds = 5;
 constexpr double warmGoal = 3.0;
 constexpr double coldTargetMs = 250.0;
 const QString ann = u"ann@example.org"_s;
@@ -240,6 +244,27 @@ std::optional<UploadTimes> uploadRound(
         msBetween(*calledAt, *watch.exposedAt), msBetween(*calledAt, shownAt), msBetween(*calledAt, preparedAt) };
 }
 
+// A window made for its job while the window of another job is open, so no window made ahead serves it.
+std::optional<UploadTimes> freshRound(Agent& agent, const QStringList& paths, QTextStream& out)
+{
+    auto handed = grabFromClient(paths.mid(0, 1));
+    QPointer<UploadWindow> open;
+    const bool opened = serveUntil([&] {
+        if (!open && !agent.uploadWindows.isEmpty())
+            open = agent.uploadWindows.takeFirst();
+        return open && isExposed(open) && handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    if (!opened || !handed.get()) {
+        out << "bench_uploadwindow: the first window of a fresh round did not open\n";
+        return std::nullopt;
+    }
+    const std::optional<UploadTimes> times = uploadRound(agent, paths, out);
+    open->reject();
+    if (!serveUntil([&] { return !open; }))
+        return std::nullopt;
+    return times;
+}
+
 // ---- the baseline
 
 // A bare QDialog with a label per file, at its own size or at `size`, from its construction to its
@@ -360,12 +385,21 @@ int run(QTextStream& out, int warmRounds)
         bareExpose.push_back(exposeMs);
         bareSameSize.push_back(bareRound(fileNames(paths), nullptr, windowSize));
     }
+    std::vector<UploadTimes> fresh;
+    for (int round = 0; round < freshRounds; ++round) {
+        const std::optional<UploadTimes> times = freshRound(agent, paths, out);
+        if (!times)
+            return 1;
+        fresh.push_back(*times);
+    }
     const UploadTimes warmMedian = medianTimes(warm);
     const double bare = median(bareWarm);
     out << "Upload window of 10 files (4 texts, 5 JPEG/PNG, 1 PDF) from the client's GrabEnd; end point: its first "
            "expose (painted) with 10 item controls and 10 tabs\n";
     printTimes(out, "cold", *cold);
     printTimes(out, qPrintable(u"warm median of %1"_s.arg(warmRounds)), warmMedian);
+    printTimes(out, qPrintable(u"made for its job (another window open), median of %1"_s.arg(freshRounds)),
+        medianTimes(fresh));
     out << "  bare QDialog with 10 QLabels, construction to first expose handled: cold " << *bareCold << " ms, warm "
         << bare << " ms (expose event at " << median(bareExpose) << " ms)\n";
     const double sameSize = median(bareSameSize);
@@ -392,8 +426,10 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QTextStream out(stdout);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        out << "bench_uploadwindow: needs an X display and a session bus (run it under scripts/test-env.sh)\n";
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+        || qEnvironmentVariableIsEmpty("VISTREL_BIN_DIR")) {
+        out << "bench_uploadwindow: needs an X display, a session bus and VISTREL_BIN_DIR (the build's bin folder); "
+               "run it through bench/run.sh\n";
         return 1;
     }
     QApplication app(argc, argv);
