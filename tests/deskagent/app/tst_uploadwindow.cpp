@@ -11,6 +11,7 @@
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTabBar>
 
 using namespace Qt::StringLiterals;
 using namespace InProcess;
@@ -175,14 +176,24 @@ private Q_SLOTS:
         QVERIFY(control<QPushButton>(window, UploadWindow::TagAll)->isVisible());
         QVERIFY(!control<QPushButton>(window, UploadWindow::ImageSettings)->isVisible());
         QVERIFY(m_agent.pickFolder(*window, u"Road"_s));
-        QPlainTextEdit* description = nullptr;
-        for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) {
-            if (ControlId::of(box) == descriptionBoxId && box->isVisible())
-                description = box;
-        }
-        QVERIFY(description);
-        description->selectAll();
-        QTest::keyClicks(description, u"Typed by hand"_s);
+        // The first item's description, then the second's on its tab: an item's page is made when
+        // its tab is first shown, with what the job gave it.
+        const auto typeDescription = [window](const QString& given, const QString& typed) {
+            QPlainTextEdit* description = nullptr;
+            for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) {
+                if (ControlId::of(box) == descriptionBoxId && box->isVisible())
+                    description = box;
+            }
+            QVERIFY(description);
+            QCOMPARE(description->toPlainText(), given);
+            description->selectAll();
+            QTest::keyClicks(description, typed);
+        };
+        typeDescription(u"Given 0"_s, u"Typed by hand"_s);
+        auto* tabs = window->findChild<QTabBar*>();
+        QVERIFY(tabs);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        typeDescription(u"Given 1"_s, u"Second by hand"_s);
         QVERIFY(m_agent.uploadNow(window, u"upload-window-three-files"_s));
 
         QTRY_COMPARE_WITH_TIMEOUT(m_service.folderFiles(uuid, token()).size(), 3, uploadTimeoutMs);
@@ -192,7 +203,8 @@ private Q_SLOTS:
         std::sort(sent.begin(), sent.end());
         QCOMPARE(stored, sent);
         const QString page = m_service.folderPage(uuid, token());
-        for (const QString& text : { u"Road 0"_s, u"Road 1"_s, u"Road 2"_s, u"Typed by hand"_s, u"Given 1"_s })
+        for (const QString& text :
+            { u"Road 0"_s, u"Road 1"_s, u"Road 2"_s, u"Typed by hand"_s, u"Second by hand"_s, u"Given 2"_s })
             QVERIFY2(page.contains(text), qPrintable(text));
         QCOMPARE(SettingsStore::readSettingText(SettingsStore::rootKey(), u"LastFolder"_s), uuid);
     }
