@@ -366,12 +366,13 @@ QLineEdit* ShareFileUI::lineBox(Field field) const
 
 qint32 ShareFileUI::readText(Field field, QString& text) const
 {
+    const QLineEdit* box = lineBox(field);
     if (!m_childrenMade)
         text = m_texts[size_t(field)];
     else if (field == Field::Description)
         text = m_descriptionBox ? m_descriptionBox->toPlainText() : QString();
     else
-        text = lineBox(field) ? lineBox(field)->text() : QString();
+        text = box ? box->text() : QString();
     return R::S_OK;
 }
 
