@@ -62,6 +62,7 @@ int main(int argc, char* argv[])
     }
     const long atTenMinutes = peakKb();
     out << "peak resident memory after 1 minute: " << atOneMinute << " kB, after 10 minutes: " << atTenMinutes
+        << " kB; growth " << atTenMinutes - atOneMinute
         << " kB (goal: within 1024 kB): " << (atTenMinutes - atOneMinute <= 1024 ? "met" : "missed") << '\n';
     return 0;
 }
