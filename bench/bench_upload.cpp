@@ -24,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 
 namespace {
 
@@ -178,14 +179,16 @@ void largeFile(Bench& bench, const QString& kind, qint64 size, bool compressible
     const qint64 peakGrowth = peakRssKb() - peakBefore;
     const double compress = compressChunksMs(path);
     const double curl = bench.curlMs({ path });
-    out() << QStringLiteral("%1 MB of %2: upload %3 ms; zlib %4 ms + curl POST %5 ms; ratio %6; peak memory "
-                            "added during the upload %7 MB\n")
+    // Compressing and posting overlap, so the longer of the two is what the upload cannot beat.
+    out() << QStringLiteral("%1 MB of %2: upload %3 ms; zlib %4 ms + curl POST %5 ms; ratio %6; to the longer "
+                            "of the two %7; peak memory added during the upload %8 MB\n")
                  .arg(size >> 20)
                  .arg(kind)
                  .arg(ours, 0, 'f', 0)
                  .arg(compress, 0, 'f', 0)
                  .arg(curl, 0, 'f', 0)
                  .arg(ours / (compress + curl), 0, 'f', 2)
+                 .arg(ours / std::max(compress, curl), 0, 'f', 2)
                  .arg(peakGrowth / 1024.0, 0, 'f', 1);
     QFile::remove(path);
 }

@@ -28,14 +28,18 @@ UploadTransport::UploadTransport(Target target, TokenSource currentToken, const 
 {
 }
 
-bool UploadTransport::postChunk(
-    const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const
+UploadTransport::Chunk UploadTransport::Chunk::prepare(qint64 offset, QByteArray bytes)
+{
+    auto compressed = UploadCompression::compress(bytes);
+    return { offset, std::move(bytes), std::move(compressed) };
+}
+
+bool UploadTransport::postChunk(const QString& uploadId, const QString& destination, const Chunk& chunk) const
 {
     const QByteArray token = m_currentToken().toUtf8();
     const QByteArray destinationBytes = destination.toUtf8();
     if (!isSafeHeaderValue(token) || !isSafeHeaderValue(destinationBytes))
         return false;
-    const auto compressed = UploadCompression::compress(bytes);
 
     HttpPost post;
     if (!post.isValid())
@@ -46,35 +50,33 @@ bool UploadTransport::postChunk(
     post.setTimeLimit(ConnectionSettings::defaultTimeLimitMs);
     post.addHeader("QZ-Token: " + token);
     post.addHeader("QZ-Destination: " + destinationBytes);
-    post.addHeader("QZ-Offset: " + QByteArray::number(offset));
-    if (compressed)
+    post.addHeader("QZ-Offset: " + QByteArray::number(chunk.offset));
+    if (chunk.compressed)
         post.addHeader("QZ-Compressed: 1");
     post.addHeader("Content-Type: application/octet-stream");
     post.addHeader("Expect:");
     // Only the result header counts; the status code does not.
-    return post.perform(compressed.value_or(bytes)) && post.responseHeaders().contains("QZ-Result");
+    return post.perform(chunk.compressed.value_or(chunk.bytes)) && post.responseHeaders().contains("QZ-Result");
 }
 
-bool UploadTransport::attempt(
-    const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const
+bool UploadTransport::attempt(const QString& uploadId, const QString& destination, const Chunk& chunk) const
 {
-    return postChunk(uploadId, destination, offset, bytes) && m_jobClient.lastError().isEmpty();
+    return postChunk(uploadId, destination, chunk) && m_jobClient.lastError().isEmpty();
 }
 
-bool UploadTransport::sendChunk(
-    const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const
+bool UploadTransport::sendChunk(const QString& uploadId, const QString& destination, const Chunk& chunk) const
 {
     for (int attempts = 1;; ++attempts) {
         if (m_cancelled)
             return false; // a cancelled job does not wait out its retries
-        if (attempt(uploadId, destination, offset, bytes))
+        if (attempt(uploadId, destination, chunk))
             return true;
         if (attempts >= m_policy.automaticAttempts)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(m_policy.pauseMs));
     }
     while (m_askRetry && m_askRetry()) {
-        if (attempt(uploadId, destination, offset, bytes))
+        if (attempt(uploadId, destination, chunk))
             return true;
     }
     return false;

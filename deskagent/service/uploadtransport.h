@@ -4,6 +4,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class ServiceClient;
 
@@ -30,15 +31,25 @@ public:
 
     static constexpr qsizetype chunkSize = 90000;
 
+    // One chunk as read from the file, and its zlib form when that is shorter. Prepared once, so a
+    // retry sends the very same bytes without compressing them again.
+    struct Chunk {
+        qint64 offset = 0; // where the first byte belongs in the file, before compression
+        QByteArray bytes;
+        std::optional<QByteArray> compressed;
+
+        static Chunk prepare(qint64 offset, QByteArray bytes);
+    };
+
     UploadTransport(Target target, TokenSource currentToken, const ServiceClient& jobClient,
         const std::atomic<bool>& cancelled, RetryQuestion askRetry, UploadRetryPolicy policy = UploadRetryPolicy());
 
-    // `offset`: where the chunk's first byte belongs in the file, before compression.
-    bool postChunk(const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const;
-    bool sendChunk(const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const;
+    bool postChunk(const QString& uploadId, const QString& destination, const Chunk& chunk) const;
+    // Posts the chunk, retrying as the policy says and then as long as the user wants.
+    bool sendChunk(const QString& uploadId, const QString& destination, const Chunk& chunk) const;
 
 private:
-    bool attempt(const QString& uploadId, const QString& destination, qint64 offset, const QByteArray& bytes) const;
+    bool attempt(const QString& uploadId, const QString& destination, const Chunk& chunk) const;
 
     Target m_target;
     TokenSource m_currentToken;
