@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 if [ -z "${VISTREL_TEST_ENV_ROOT:-}" ]; then
     bash scripts/install-deps.sh
     cmake -S . -B build -G Ninja >/dev/null
-    cmake --build build
+    cmake --build build --target suite
     cmake --install build --prefix "$PWD/build/demo-prefix" >/dev/null
     if [ -n "${DISPLAY:-}" ]; then
         export VISTREL_TEST_PARTS="dbus keyring" VISTREL_KEEP_DISPLAY=1
