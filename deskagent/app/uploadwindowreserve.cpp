@@ -6,7 +6,15 @@
 #include <QBackingStore>
 #include <QPainter>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto defaultReleaseAfter = 3min;
 
 // Makes the window's native window and touches every byte of its pixel buffer once, while hidden:
 // a fresh buffer costs a page fault per page on first use, which would otherwise come with the
@@ -38,14 +46,20 @@ UploadWindowReserve::UploadWindowReserve(QWidget* parent, AgentState state)
     m_idle.setSingleShot(true);
     m_idle.setInterval(0);
     connect(&m_idle, &QTimer::timeout, this, &UploadWindowReserve::makeSpare);
+    m_release.setSingleShot(true);
+    m_release.setInterval(defaultReleaseAfter);
+    connect(&m_release, &QTimer::timeout, this, &UploadWindowReserve::releaseSpare);
 }
 
 UploadWindowReserve::~UploadWindowReserve() { delete m_spare.data(); }
 
 const UploadWindow* UploadWindowReserve::spare() const { return m_spare.data(); }
 
+void UploadWindowReserve::setReleaseAfter(std::chrono::milliseconds wait) { m_release.setInterval(wait); }
+
 UploadWindow* UploadWindowReserve::take(const GrabJob& job)
 {
+    m_release.stop();
     UploadWindow* window = m_spare.data();
     m_spare.clear();
     if (window && m_spareState != m_state()) {
@@ -80,4 +94,14 @@ void UploadWindowReserve::makeSpare()
     }
     prepareToShow(*window);
     m_spare = window;
+    m_release.start();
+}
+
+void UploadWindowReserve::releaseSpare()
+{
+    delete m_spare.data();
+#ifdef __GLIBC__
+    // The window's many small blocks would otherwise stay with the process.
+    malloc_trim(0);
+#endif
 }

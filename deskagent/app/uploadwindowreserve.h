@@ -4,11 +4,14 @@
 // than its items: the hosted control with its folder list, the native window and its pixel buffer
 // are ready. The spare is made while the agent is idle after the last upload window has gone, and
 // is used only while what it loaded from the agent is unchanged; otherwise the job gets a new window.
+// A spare nobody takes for a few minutes is given back, and the memory it held returned to the
+// system; the next spare is made once the next job's window has gone.
 // GUI thread; owns the spare (a hidden child of the parent) until it is taken.
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 struct GrabJob;
@@ -31,10 +34,13 @@ public:
     UploadWindow* take(const GrabJob& job);
     // The window waiting for the next job, if one is made.
     const UploadWindow* spare() const;
+    // How long a spare waits for a job before it is given back.
+    void setReleaseAfter(std::chrono::milliseconds wait);
 
 private:
     void windowGone();
     void makeSpare();
+    void releaseSpare();
 
     QWidget* m_parent;
     AgentState m_state;
@@ -42,4 +48,5 @@ private:
     QString m_spareState;
     int m_openWindows = 0;
     QTimer m_idle;
+    QTimer m_release;
 };

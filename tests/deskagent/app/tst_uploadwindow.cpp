@@ -149,6 +149,34 @@ private Q_SLOTS:
         closeWhenPrepared(window);
     }
 
+    void aSpareNobodyTakesIsGivenBack()
+    {
+        using namespace std::chrono_literals;
+        const QString path = writeFile(u"given-back.txt"_s, "given back\n");
+        auto* reserve = m_agent.window().findChild<UploadWindowReserve*>();
+        QVERIFY(reserve);
+        reserve->setReleaseAfter(500ms);
+        const auto grabAndClose = [&] {
+            auto handed
+                = fromClient<bool>([path](AgentConnection& agent) { return agent.grabFile(path, {}, u"Back"_s); });
+            QVERIFY(answerOf(handed));
+            QPointer<UploadWindow> window(m_agent.preparedUploadWindow());
+            QVERIFY(window);
+            window->reject();
+            QTRY_VERIFY(!window);
+        };
+
+        grabAndClose();
+        QTRY_VERIFY(reserve->spare());
+        QPointer<const UploadWindow> spare(reserve->spare());
+        QTRY_VERIFY(!spare);
+        QVERIFY(!reserve->spare());
+        // The next job's window is made for it, and the one after is made ahead again.
+        grabAndClose();
+        QTRY_VERIFY(reserve->spare());
+        reserve->setReleaseAfter(3min);
+    }
+
     void aClientsJobArrivesInTheChosenFolder()
     {
         const QString uuid = m_agent.createFolder(u"Road"_s);
