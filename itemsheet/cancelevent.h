@@ -9,6 +9,8 @@ class CancelEvent {
 public:
     void set();
     bool isSet() const { return m_set.load(); }
+    // For code that looks at the flag without knowing this class.
+    const std::atomic<bool>* flag() const { return &m_set; }
 
 private:
     std::atomic<bool> m_set { false };

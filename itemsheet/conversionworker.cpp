@@ -26,7 +26,11 @@ void ConversionWorker::stopAndWait() { m_thread.stop(); }
 
 void ConversionWorker::run()
 {
-    const QString output = UniqueCacheFile::create(m_folderCache, QStringLiteral(".htm"));
+    const QString output = UniqueCacheFile::create(m_folderCache, QStringLiteral(".htm"), &m_error);
+    if (output.isEmpty()) {
+        ControlNotice::post(m_receiver, ControlNotice::ConversionDoneNotice, m_ticket, 0);
+        return;
+    }
     const QString workFolder = QFileInfo(output).absolutePath();
     const WordConverter::Result result
         = WordConverter::convert(m_documentPath, output, workFolder, [this] { return m_thread.stopRequested(); });

@@ -5,6 +5,9 @@
 // ImageDoneNotice.
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <atomic>
 
 struct PictureJob {
     // In
@@ -18,8 +21,16 @@ struct PictureJob {
     int thumbnailResult = 0; // ThumbnailMaker::Result of the side files; 0 when not made
     QSize size { 0, 0 }; // the uploaded picture's size
     bool scalingFailed = false;
+    bool madeSavePath = false; // savePath is a file this job wrote into the cache
+    QString error; // why the picture could not be prepared, for the user
+    bool cancelled = false; // stopped by `cancel`: nothing it wrote is left
+    QStringList files; // every file this job wrote, side files included
+
+    // Removes every file the job wrote: for a job whose result nobody takes.
+    void discard();
 
     // Runs the job on the calling thread: shrinks the picture into a cache file (unless it fits or
-    // is kept), then writes the thumbnail and icon once per item.
-    void run();
+    // is kept), then writes the thumbnail and icon once per item. A set cancel flag stops it at its
+    // next look; the files it made are then removed.
+    void run(const std::atomic<bool>* cancel = nullptr);
 };

@@ -19,6 +19,7 @@
 #include "thumbnailmaker.h"
 #include "widgetlayoutwindow.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +123,7 @@ void ShareFileUI::createChildren()
     m_popularTagsLink->setEnabled(!m_popularTags.isEmpty());
     if (!m_thumbnailPicture.isEmpty())
         m_thumbnailBox->showPicture(m_thumbnailPicture);
+    m_thumbnailBox->setToolTip(m_pictureError);
     m_childrenMade = true;
 
     // The control may be visible already: every child is shown or hidden explicitly.
@@ -250,27 +252,38 @@ void ShareFileUI::pictureDone(qintptr ticket)
 {
     if (ticket != m_ticket || !m_pictureWorker)
         return;
-    const PictureJob& job = m_pictureWorker->job();
-    m_thumbnailResult = job.thumbnailResult;
+    const PictureJob& job = m_pictureWorker->take();
+    m_pictureError = job.error;
+    // The side files are made once per item: a later pass (new image settings) finds them made and
+    // keeps what the first pass found.
+    if (m_thumbnailBasePath.isEmpty())
+        m_thumbnailResult = job.thumbnailResult;
     if (!job.scalingFailed) {
         if (job.savePath != m_savePath) {
             m_savePathBeforePreparation = m_savePath;
-            m_preparedSavePath = job.savePath;
             m_savePath = job.savePath;
         }
+        // A file an earlier pass prepared is not uploaded any more.
+        if (!m_preparedSavePath.isEmpty() && m_preparedSavePath != m_savePath)
+            QFile::remove(m_preparedSavePath);
+        m_preparedSavePath = job.madeSavePath ? job.savePath : QString();
         m_thumbnailBasePath = job.thumbnailBasePath;
         m_width = job.size.width();
         m_height = job.size.height();
     }
 
     QString picture = m_failedThumbnailPath;
-    if (m_thumbnailResult == ThumbnailMaker::AlreadyFits) {
+    if (job.scalingFailed) {
+        // Shown as failed although side files of an earlier pass may exist.
+    } else if (m_thumbnailResult == ThumbnailMaker::AlreadyFits) {
         picture = m_savePath;
     } else if (m_thumbnailResult == ThumbnailMaker::Written) {
         const QString thumbnail = m_thumbnailBasePath + QStringLiteral(".qz_thumb");
         picture = QFileInfo::exists(thumbnail) ? thumbnail : m_savePath;
     }
     showThumbnail(picture);
+    if (m_childrenMade)
+        m_thumbnailBox->setToolTip(m_pictureError);
     reportPrepare(prepareReady);
 }
 
@@ -315,7 +328,7 @@ void ShareFileUI::stopWorkers()
 {
     m_startPending = false;
     if (m_pictureWorker)
-        m_pictureWorker->cancelAndWait();
+        m_pictureWorker->cancel();
     if (m_conversionWorker)
         m_conversionWorker->stopAndWait();
 }

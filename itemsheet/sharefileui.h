@@ -6,7 +6,8 @@
 // finished details as a document record. GUI thread only; owned by its parent. Preparation is
 // reported by posting ControlNotice::PrepareNotice to ParentWindow (0 started, 1 ready); every
 // preparation ends in "ready", a failed one included; its worker starts once the GUI thread is back
-// in its event loop. Destruction stops the workers and waits.
+// in its event loop. Destruction stops the workers: a picture job is cancelled without waiting for
+// it (it removes what it wrote), a Word conversion is waited for.
 // Its children are made when it is first shown (an upload list holds many items and shows one at a
 // time); until then the members keep what the children will show.
 #include "isharefileui.h"
@@ -81,6 +82,9 @@ public:
     int thumbnailResult() const { return m_thumbnailResult; }
     // Why the last Word conversion failed; empty after a success or when none ran.
     QString conversionError() const { return m_conversionError; }
+    // Why the last picture preparation failed (also the Thumbnail box's tool tip); empty after a
+    // success or when none ran.
+    QString pictureError() const { return m_pictureError; }
 
 protected:
     bool event(QEvent* event) override;
@@ -125,6 +129,7 @@ private:
     std::optional<ItemKind::Kind> m_kind;
     int m_thumbnailResult = 0;
     QString m_conversionError;
+    QString m_pictureError;
     // A picture pass that replaced SavePath with a prepared file remembers what it replaced, so a
     // later pass starts from the item's own file again.
     QString m_savePathBeforePreparation;

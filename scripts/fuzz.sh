@@ -3,7 +3,7 @@
 # (or all of them) for the given number of seconds each, starting from its seed corpus in
 # tests/fuzz/corpus/. A crash, a sanitizer report, a hang or an input that eats memory fails the run;
 # the input that did it is kept in build-fuzz/artifacts/.
-#   scripts/fuzz.sh TARGET|all SECONDS     targets: servicerequest serviceanswer records uploaddestination vcard
+#   scripts/fuzz.sh TARGET|all SECONDS     targets: servicerequest serviceanswer records uploaddestination vcard jpegreader
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?"usage: scripts/fuzz.sh TARGET|all SECONDS"}

@@ -12,12 +12,12 @@ namespace {
 const QString recordingMarker = QStringLiteral(".vistrel_recording");
 const QString waveSuffix = QStringLiteral(".wav");
 const QString mp3Suffix = QStringLiteral(".mp3");
-const QString lastResortName = QStringLiteral("QZP.htm");
 
 // A kept, empty file named "QZ" + six characters + ".tmp" in `folder`; empty when none can be made.
+// A relative folder is never used: it would depend on wherever the program was started.
 QString uniqueFile(const QString& folder)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
         return {};
     QTemporaryFile file(QDir(folder).filePath(QStringLiteral("QZXXXXXX.tmp")));
     file.setAutoRemove(false);
@@ -37,7 +37,7 @@ QString RecordingNames::newWavePath(const QString& folder)
     if (path.isEmpty())
         path = uniqueFile(QDir::tempPath());
     if (path.isEmpty())
-        return lastResortName;
+        return {};
     const QString renamed = path + recordingMarker + waveSuffix;
     return QFile::rename(path, renamed) ? renamed : path;
 }

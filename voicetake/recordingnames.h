@@ -1,7 +1,7 @@
 #pragma once
 
 // Where a recording is written and what it is called. Pure apart from the file system calls named
-// below; any thread. Nothing fails: each choice falls back to the next.
+// below; any thread. Each choice falls back to the next; only a new wave path can fail.
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -12,9 +12,9 @@ public:
     // the system's temporary folder, else the current folder.
     static QString workFolder();
 
-    // A new unique file "QZ…" in `folder` (else in the temporary folder, else "QZP.htm"), renamed to
-    // its name + ".vistrel_recording.wav" (the name stays as made when the rename fails). The file
-    // exists afterwards, empty.
+    // A new unique file "QZ…" in `folder` (else in the temporary folder; only absolute folders),
+    // renamed to its name + ".vistrel_recording.wav" (the name stays as made when the rename fails).
+    // The file exists afterwards, empty. Empty when no folder can take it: saving then fails.
     static QString newWavePath(const QString& folder);
     // The wave path + ".mp3".
     static QString mp3Path(const QString& wavePath);

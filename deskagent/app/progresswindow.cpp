@@ -4,6 +4,7 @@
 #include "agentstrings.h"
 #include "browserlauncher.h"
 #include "controlid.h"
+#include "documentrecord.h"
 #include "linklabel.h"
 #include "palette.h"
 #include "settingsstore.h"
@@ -55,8 +56,13 @@ ProgressWindow::ProgressWindow(UploadRun& run, TokenSource currentToken, QWidget
     , m_currentName(m_names.value(0))
 {
     // Copied before the worker starts: from then on the worker owns the items.
-    for (const UploadJob::Item& item : run.job().items())
-        m_thumbnailSources.append({ item.filePath, item.thumbnailBasePath, item.isLink });
+    // The size in the document record is the uploaded picture's: a small one is shown itself.
+    for (const UploadJob::Item& item : run.job().items()) {
+        DocumentRecord document;
+        document.fromText(item.documentText);
+        m_thumbnailSources.append(
+            { item.filePath, item.thumbnailBasePath, item.isLink, document.width, document.height });
+    }
 
     setWindowTitle(QStringLiteral("Uploading"));
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
@@ -255,7 +261,8 @@ void ProgressWindow::applyItem(int item, RowState state, const QString& timeText
     m_list->scrollToItem(row);
     if (state == Uploading) {
         m_currentName = m_names.value(item);
-        showThumbnail(item, 0, 0);
+        const ThumbnailSource source = m_thumbnailSources.value(item);
+        showThumbnail(item, source.width, source.height);
     }
 }
 

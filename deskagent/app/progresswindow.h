@@ -104,6 +104,8 @@ private:
         QString filePath;
         QString basePath;
         bool isLink = false;
+        int width = 0;
+        int height = 0;
     };
 
     QPointer<UploadRun> m_run;

@@ -9,9 +9,15 @@
 #include <cstdio>
 #include <vector>
 
+#include <fcntl.h>
 #include <jpeglib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// A marker's payload has a 16-bit length that counts its own two bytes.
+constexpr qsizetype largestMarker = 65533;
 
 // Library errors jump back here instead of ending the process.
 struct JumpingErrorManager {
@@ -35,8 +41,15 @@ struct RowFormat {
     J_COLOR_SPACE colourSpace;
 };
 
+// An APP1 block written after the frame header; none when length is 0.
+struct CameraData {
+    const uchar* data;
+    unsigned length;
+};
+
 // Kept free of objects with destructors between setjmp and longjmp.
-bool compress(FILE* file, const RowFormat& format, int quality, uchar* const* rows, char* error)
+bool compress(
+    FILE* file, const RowFormat& format, int quality, uchar* const* rows, const CameraData& camera, char* error)
 {
     jpeg_compress_struct info;
     JumpingErrorManager manager;
@@ -55,23 +68,36 @@ bool compress(FILE* file, const RowFormat& format, int quality, uchar* const* ro
     info.in_color_space = format.colourSpace;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    // Camera data comes in place of the JFIF header, as cameras write it.
+    if (camera.length > 0)
+        info.write_JFIF_header = FALSE;
     jpeg_start_compress(&info, TRUE);
+    if (camera.length > 0)
+        jpeg_write_marker(&info, JPEG_APP0 + 1, camera.data, camera.length);
     jpeg_write_scanlines(&info, const_cast<JSAMPARRAY>(rows), JDIMENSION(format.height));
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     return true;
 }
 
-bool writeRows(const RowFormat& format, int quality, uchar* const* rows, const QString& path, QString& errorText)
+bool writeRows(const RowFormat& format, int quality, uchar* const* rows, const QString& path, QString& errorText,
+    const QByteArray& cameraData = QByteArray())
 {
     const QByteArray localPath = QFile::encodeName(path);
-    FILE* file = std::fopen(localPath.constData(), "wb");
+    // Pictures the suite writes for a user are for that user alone, an existing file included.
+    const int fd = ::open(localPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        fchmod(fd, 0600);
+    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
+        if (fd >= 0)
+            ::close(fd);
         errorText = QStringLiteral("Cannot open %1").arg(path);
         return false;
     }
     char error[JMSG_LENGTH_MAX] = {};
-    const bool compressed = compress(file, format, quality, rows, error);
+    const CameraData camera { reinterpret_cast<const uchar*>(cameraData.constData()), unsigned(cameraData.size()) };
+    const bool compressed = compress(file, format, quality, rows, camera, error);
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     const bool closed = std::fclose(file) == 0;
     if (compressed && flushed && closed)
@@ -107,20 +133,22 @@ bool JpegWriter::writeJpeg(const DibBitmap* picture, int quality, const QString&
     return writeRows({ picture->width, picture->height, 3, JCS_RGB }, quality, rows.data(), path, errorText);
 }
 
-bool JpegWriter::writeJpeg(const QImage& picture, int quality, const QString& path, QString& errorText)
+bool JpegWriter::writeJpeg(
+    const QImage& picture, int quality, const QString& path, QString& errorText, const QByteArray& cameraData)
 {
     errorText.clear();
     if (picture.isNull() || quality < 0 || quality > 100 || path.isEmpty()) {
         errorText = QStringLiteral("Invalid input data");
         return false;
     }
-    // 32-bit pixels go to the library as they lie in memory (blue, green, red, unused on this
-    // little-endian layout), without a copy.
-    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    // 24-bit RGB and 32-bit pixels go to the library as they lie in memory (32-bit ones blue, green,
+    // red, unused on this little-endian layout), without a copy.
+    const bool rgb = picture.format() == QImage::Format_RGB888;
+    const QImage pixels = rgb ? picture : picture.convertToFormat(QImage::Format_RGB32);
     std::vector<uchar*> rows(pixels.height());
     for (int y = 0; y < pixels.height(); ++y)
         rows[y] = const_cast<uchar*>(pixels.constScanLine(y));
-    return writeRows({ pixels.width(), pixels.height(), 4,
-                         QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB },
-        quality, rows.data(), path, errorText);
+    const J_COLOR_SPACE words = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    return writeRows({ pixels.width(), pixels.height(), rgb ? 3 : 4, rgb ? JCS_RGB : words }, quality, rows.data(),
+        path, errorText, cameraData.size() <= largestMarker ? cameraData : QByteArray());
 }

@@ -2,6 +2,7 @@
 
 #include "vistrel_pictures_export.h"
 
+#include <QByteArray>
 #include <QString>
 
 class DibBitmap;
@@ -14,5 +15,7 @@ public:
     // Quality 0..100. On failure errorText says why and no file is left at path; success leaves it empty.
     static bool writeJpeg(const DibBitmap* picture, int quality, const QString& path, QString& errorText);
     // The same for a picture in any format (transparency is dropped); 32-bit pixels are read in place.
-    static bool writeJpeg(const QImage& picture, int quality, const QString& path, QString& errorText);
+    // Camera data (an "Exif" APP1 payload) is written into the file when given.
+    static bool writeJpeg(const QImage& picture, int quality, const QString& path, QString& errorText,
+        const QByteArray& cameraData = QByteArray());
 };

@@ -2,15 +2,34 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
-QString UniqueCacheFile::create(const QString& folder, const QString& suffix)
+namespace {
+
+// Made, or taken when it is this user's own, a real folder, and closed to others.
+bool isOwnPrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat status { };
+    if (lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid())
+        return false;
+    return (status.st_mode & 077) == 0 || chmod(path.constData(), 0700) == 0;
+}
+
+} // namespace
+
+QString UniqueCacheFile::create(const QString& folder, const QString& suffix, QString* errorText)
 {
     const QString usable = suffix.contains(QLatin1Char('/')) || suffix.contains(QChar(0)) ? QString() : suffix;
-    for (const QString& place : { folder, QDir::tempPath() }) {
-        if (place.isEmpty())
+    for (const QString& place : { folder, privateFolder() }) {
+        if (place.isEmpty() || QDir::isRelativePath(place))
             continue;
         QString name = createIn(place, usable);
         if (name.isEmpty() && !usable.isEmpty())
@@ -18,7 +37,26 @@ QString UniqueCacheFile::create(const QString& folder, const QString& suffix)
         if (!name.isEmpty())
             return name;
     }
-    return QStringLiteral("QZP.htm");
+    if (errorText)
+        *errorText = QStringLiteral("No folder can take the prepared files: neither %1 nor the temporary folder is "
+                                    "writable")
+                         .arg(folder.isEmpty() ? QStringLiteral("the cache folder") : folder);
+    return {};
+}
+
+QString UniqueCacheFile::privateFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && !QDir::isRelativePath(runtime) && QFileInfo(runtime).isDir()) {
+        const QString folder = QDir(runtime).filePath(QStringLiteral("vistrel"));
+        if (isOwnPrivateFolder(folder))
+            return folder;
+    }
+    const QString temporary = QDir::tempPath();
+    if (QDir::isRelativePath(temporary))
+        return {};
+    const QString folder = QDir(temporary).filePath(QStringLiteral("vistrel-%1").arg(getuid()));
+    return isOwnPrivateFolder(folder) ? folder : QString();
 }
 
 // The suffix is part of the exclusive creation, so there is no moment in which the name without it

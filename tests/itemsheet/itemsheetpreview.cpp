@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 // The window around the control; it is the control's parent window and hears when it is ready.
@@ -42,6 +44,8 @@ protected:
             QTextStream(stderr) << "ready: " << savePath << '\n';
             if (!control->conversionError().isEmpty())
                 QTextStream(stderr) << "conversion failed: " << control->conversionError() << '\n';
+            if (!control->pictureError().isEmpty())
+                QTextStream(stderr) << "picture not prepared: " << control->pictureError() << '\n';
             if (!m_screenshot.isEmpty()) {
                 // After the pending paint of the new thumbnail.
                 QTimer::singleShot(200, this, [this] {
@@ -81,9 +85,13 @@ int main(int argc, char* argv[])
 
     const QString file = parser.positionalArguments().first();
     const bool isLink = parser.isSet(link);
-    QTemporaryDir ownCache(QDir::temp().filePath(QStringLiteral("itemsheet-preview-XXXXXX")));
-    ownCache.setAutoRemove(false);
-    const QString cacheFolder = parser.isSet(cache) ? parser.value(cache) : ownCache.path();
+    // A folder of its own only when none is given; it is kept for a look at the prepared files.
+    std::optional<QTemporaryDir> ownCache;
+    if (!parser.isSet(cache)) {
+        ownCache.emplace(QDir::temp().filePath(QStringLiteral("itemsheet-preview-XXXXXX")));
+        ownCache->setAutoRemove(false);
+    }
+    const QString cacheFolder = ownCache ? ownCache->path() : parser.value(cache);
     QTextStream(stderr) << "cache folder: " << cacheFolder << '\n';
 
     PreviewWindow window(parser.value(screenshot));

@@ -1,10 +1,12 @@
 // Picture items prepared by their workers under the one image slot of the process: the side files
 // of a photo, a broken picture, and several items waiting for the slot or cancelled.
+#include "agentsettings.h"
 #include "automationresult.h"
 #include "cancelevent.h"
 #include "documentrecord.h"
 #include "imageslot.h"
 #include "noticelog.h"
+#include "pictureworker.h"
 #include "screenshot.h"
 #include "sharefileui.h"
 #include "testfiles.h"
@@ -14,10 +16,16 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using R = AutomationResult;
 
@@ -96,7 +104,14 @@ private Q_SLOTS:
     void cleanup();
     void photoGetsItsSideFiles();
     void brokenPictureShowsTheFailedThumbnail();
-    void smallPictureIsShownItself();
+    void smallPictureGetsSideFilesOfItsSize();
+    void imageSettingsPassKeepsTheThumbnail();
+    void specialFilesFailAtOnce_data();
+    void specialFilesFailAtOnce();
+    void cancelledJobLeavesNothing();
+    void manyItemsDoNotMakeAThreadEach();
+    void resourcePicturesAreFound();
+    void previewLeavesNoTemporaryFolder();
     void laterPassStartsFromTheItemsOwnFile();
     void itemsWaitForTheSlot();
 };
@@ -161,17 +176,170 @@ void PicturesTest::brokenPictureShowsTheFailedThumbnail()
     QVERIFY(QDir(m_cache).entryList({ QStringLiteral("*.JPG") }, QDir::Files).isEmpty());
 }
 
-void PicturesTest::smallPictureIsShownItself()
+// A picture that already fits is uploaded as it is, with side files of its own size, which the
+// progress window and the folder's pages show.
+void PicturesTest::smallPictureGetsSideFilesOfItsSize()
 {
     const QString small = m_dir.filePath(QStringLiteral("small.bmp"));
     QVERIFY(writePhoto(small, QSize(40, 30), "BMP"));
     Item item(small, m_cache);
     item.control->OpenURL();
     QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 1, preparationTimeoutMs);
-    QCOMPARE(item.control->thumbnailResult(), 2);
-    QCOMPARE(item.get(&IShareFileUI::get_ThumbnailBasePath), QString());
+    QCOMPARE(item.control->thumbnailResult(), 1);
+    const QString base = item.get(&IShareFileUI::get_ThumbnailBasePath);
+    QVERIFY(!base.isEmpty());
+    QCOMPARE(pictureSize(base + QStringLiteral(".qz_thumb")), QSize(40, 30));
+    QCOMPARE(pictureSize(base + QStringLiteral(".qz_icon")), QSize(40, 30));
     QCOMPARE(item.get(&IShareFileUI::get_SavePath), small);
-    QCOMPARE(item.shownPicture(), small);
+    QCOMPARE(item.shownPicture(), base + QStringLiteral(".qz_thumb"));
+}
+
+// After "Image Settings" the pictures-only pass finds the side files made: the item keeps showing
+// its thumbnail, and the file the first pass prepared is not left behind.
+void PicturesTest::imageSettingsPassKeepsTheThumbnail()
+{
+    Item item(m_photo, m_cache);
+    item.control->OpenURL();
+    QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 1, preparationTimeoutMs);
+    const QString base = item.get(&IShareFileUI::get_ThumbnailBasePath);
+    const QString firstPrepared = item.get(&IShareFileUI::get_SavePath);
+    QVERIFY(firstPrepared.startsWith(m_cache));
+
+    item.control->put_ScaleToSize(400);
+    item.control->OpenURL();
+    QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 2, preparationTimeoutMs);
+    QCOMPARE(item.get(&IShareFileUI::get_ThumbnailBasePath), base);
+    QCOMPARE(item.control->thumbnailResult(), 1);
+    QCOMPARE(item.shownPicture(), base + QStringLiteral(".qz_thumb"));
+    QCOMPARE(pictureSize(item.get(&IShareFileUI::get_SavePath)), QSize(400, 266));
+    QVERIFY(!QFile::exists(firstPrepared));
+    QVERIFY(QFile::exists(m_photo));
+
+    // Back to the picture's own size: nothing prepared is left, the photo itself stays.
+    item.control->put_ScaleToSize(-1);
+    item.control->OpenURL();
+    QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 3, preparationTimeoutMs);
+    QCOMPARE(item.get(&IShareFileUI::get_SavePath), m_photo);
+    QCOMPARE(item.shownPicture(), base + QStringLiteral(".qz_thumb"));
+    QCOMPARE(QDir(m_cache).entryList({ QStringLiteral("*.jpg") }, QDir::Files), QStringList());
+    QVERIFY(QFile::exists(m_photo));
+}
+
+// A pipe or a link to a device named like a photo is refused at once: it neither blocks the one
+// image slot of the process nor grows memory, and the next picture is prepared as usual.
+void PicturesTest::specialFilesFailAtOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pipe") << QStringLiteral("pipe.jpg");
+    QTest::newRow("link to a device") << QStringLiteral("zero.jpg");
+}
+
+void PicturesTest::specialFilesFailAtOnce()
+{
+    QFETCH(QString, name);
+    const QString path = m_dir.filePath(name);
+    QFile::remove(path);
+    const bool pipe = name == QStringLiteral("pipe.jpg");
+    QVERIFY(
+        pipe ? mkfifo(QFile::encodeName(path).constData(), 0600) == 0 : QFile::link(QStringLiteral("/dev/zero"), path));
+    {
+        Item special(path, m_cache);
+        special.control->OpenURL();
+        QTRY_COMPARE_WITH_TIMEOUT(special.parent.readyCount(), 1, 10000);
+        QCOMPARE(special.shownPicture(), m_cache + QStringLiteral("/../failed.png"));
+        QCOMPARE(special.control->pictureError(), name + QStringLiteral(" is not a regular file"));
+        QCOMPARE(special.thumbnailBox().toolTip(), special.control->pictureError());
+        QCOMPARE(special.get(&IShareFileUI::get_SavePath), path);
+        if (pipe) {
+            // A worker blocked on the pipe would be let go here, so the test ends either way.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+    }
+    Item next(m_photo, m_cache);
+    next.control->OpenURL();
+    QTRY_COMPARE_WITH_TIMEOUT(next.parent.readyCount(), 1, preparationTimeoutMs);
+    QCOMPARE(next.control->thumbnailResult(), 1);
+}
+
+// Cancelling or closing never waits for a job under way; the job stops, removes what it wrote and
+// posts nothing.
+void PicturesTest::cancelledJobLeavesNothing()
+{
+    CancelEvent testCancel;
+    QVERIFY(ImageSlot::instance().acquire(testCancel));
+    auto item = std::make_unique<Item>(m_photo, m_cache);
+    item->control->OpenURL();
+    QTRY_COMPARE(ImageSlot::instance().waitingCount(), 1);
+    QCOMPARE(item->control->CancelPrepare(), R::S_OK);
+    ImageSlot::instance().release();
+    QVERIFY(PictureWorker::waitForIdle(preparationTimeoutMs));
+
+    // Under way: the control goes while its job runs.
+    auto running = std::make_unique<Item>(m_photo, m_cache);
+    running->control->OpenURL();
+    QTRY_VERIFY(!running->parent.notices.isEmpty());
+    QTest::qWait(1);
+    running->control.reset();
+    QVERIFY(PictureWorker::waitForIdle(preparationTimeoutMs));
+    QCoreApplication::processEvents();
+    QCOMPARE(item->parent.readyCount(), 0);
+    QCOMPARE(running->parent.readyCount(), 0);
+    QCOMPARE(QDir(m_cache).entryList(QDir::Files), QStringList());
+}
+
+// However many pictures wait, they share one bounded pool of threads.
+void PicturesTest::manyItemsDoNotMakeAThreadEach()
+{
+    const auto threadCount
+        = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    CancelEvent testCancel;
+    QVERIFY(ImageSlot::instance().acquire(testCancel));
+    const qsizetype before = threadCount();
+    std::vector<std::unique_ptr<Item>> items;
+    for (int i = 0; i < 30; ++i) {
+        items.push_back(std::make_unique<Item>(m_photo, m_cache));
+        items.back()->control->OpenURL();
+    }
+    QTRY_COMPARE(ImageSlot::instance().waitingCount(), 1);
+    QCoreApplication::processEvents();
+    QVERIFY2(threadCount() - before <= 1, qPrintable(QString::number(threadCount() - before)));
+    items.clear();
+    ImageSlot::instance().release();
+    QVERIFY(PictureWorker::waitForIdle(preparationTimeoutMs));
+}
+
+// The upload window names two pictures in its resource folder; they are there and can be shown.
+void PicturesTest::resourcePicturesAreFound()
+{
+    for (const QString& name : { QStringLiteral("thumb.bmp"), QStringLiteral("failed_thumb.bmp") }) {
+        const QString path = AgentSettings::instance().resourceFolder() + QLatin1Char('/') + name;
+        ThumbnailBox box;
+        box.showPicture(path);
+        QVERIFY2(box.hasPicture(), qPrintable(path));
+        QCOMPARE(QImageReader(path).format(), QByteArray("bmp"));
+    }
+}
+
+// itemsheet-preview given a cache folder makes no other.
+void PicturesTest::previewLeavesNoTemporaryFolder()
+{
+    const QString preview = QStringLiteral(ITEMSHEET_PREVIEW);
+    QTemporaryDir temporary;
+    const QString picture = m_dir.filePath(QStringLiteral("preview.bmp"));
+    QVERIFY(writePhoto(picture, QSize(40, 30), "BMP"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(preview,
+        { QStringLiteral("--cache"), m_cache, QStringLiteral("--screenshot"),
+            m_dir.filePath(QStringLiteral("preview.png")), picture });
+    QVERIFY(process.waitForFinished(preparationTimeoutMs));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 // A second pass with a larger size must not keep the smaller file of the first pass.
@@ -201,9 +369,10 @@ void PicturesTest::itemsWaitForTheSlot()
     Item second(m_photo, m_cache);
     first.control->OpenURL();
     second.control->OpenURL();
-    QTRY_COMPARE(ImageSlot::instance().waitingCount(), 2);
+    // The first waits for the slot; the second waits for its turn behind it.
+    QTRY_COMPARE(ImageSlot::instance().waitingCount(), 1);
 
-    // Cancelling a waiting item ends its worker at once, and it reports nothing more.
+    // Cancelling a waiting item ends its job at once, and it reports nothing more.
     QCOMPARE(second.control->CancelPrepare(), R::S_OK);
     QCOMPARE(ImageSlot::instance().waitingCount(), 1);
     QCOMPARE(first.parent.readyCount(), 0);

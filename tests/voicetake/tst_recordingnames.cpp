@@ -49,6 +49,27 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(elsewhere).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
         QFile::remove(elsewhere);
     }
+
+    // With no folder to write in, saving fails instead of using a name in the current folder, where
+    // a failed save would remove a file of the user's.
+    void noWritableFolderGivesNoPath()
+    {
+        QTemporaryDir current;
+        const QString home = QDir::currentPath();
+        const QByteArray temporary = qgetenv("TMPDIR");
+        QDir::setCurrent(current.path());
+        qputenv("TMPDIR", QFile::encodeName(current.filePath(u"missing-tmp"_s)));
+        const QString path = RecordingNames::newWavePath(current.filePath(u"missing"_s));
+        const QString relative = RecordingNames::newWavePath(u"."_s);
+        if (temporary.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporary);
+        QDir::setCurrent(home);
+        QCOMPARE(path, QString());
+        QCOMPARE(relative, QString());
+        QVERIFY(QDir(current.path()).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecordingNames)

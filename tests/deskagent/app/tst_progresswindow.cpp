@@ -232,6 +232,41 @@ private Q_SLOTS:
         QCOMPARE(row(*window, 0)->data(0, Qt::UserRole).toInt(), int(ProgressWindow::Waiting));
     }
 
+    // A picture small enough to be its own thumbnail is shown while it uploads; the size comes from
+    // the item's document record. A larger picture without side files shows nothing.
+    void smallPictureIsShownWhileUploading_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("small picture") << QSize(60, 40) << true;
+        QTest::newRow("larger than a thumbnail") << QSize(300, 200) << false;
+    }
+
+    void smallPictureIsShownWhileUploading()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, shown);
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(QColor(200, 60, 40));
+        const QString path = m_sources.filePath(QStringLiteral("small.jpg"));
+        QVERIFY(picture.save(path, "JPG"));
+        UploadJob job(QStringLiteral("no-such-folder"), m_signedOut);
+        job.addItem(path, QString(),
+            QStringLiteral("<document n=\"small.jpg\" w=\"%1\" h=\"%2\" nm=\"0\" mi=\"0\"/>")
+                .arg(size.width())
+                .arg(size.height()),
+            false);
+        const auto window = showWindow(job);
+        fromWorker([&] { window->run()->itemChanged(0, UploadObserver::ItemState::Uploading, QString(), QString()); });
+        QLabel* thumbnail = control<QLabel>(*window, ProgressWindow::Thumbnail);
+        QTRY_COMPARE(row(*window, 0)->data(0, Qt::UserRole).toInt(), int(ProgressWindow::Uploading));
+        QCOMPARE(thumbnail->isVisible(), shown);
+        if (shown) {
+            QCOMPARE(thumbnail->pixmap().size(), size);
+            saveScreenshot(*window, QStringLiteral("progresswindow-small-picture"));
+        }
+    }
+
     void durationTextsReadAsTheUserSeesThem_data()
     {
         QTest::addColumn<qint64>("milliseconds");

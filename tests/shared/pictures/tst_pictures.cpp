@@ -1,7 +1,10 @@
 #include "areashrinker.h"
 #include "dibbitmap.h"
+#include "jpegreader.h"
 #include "jpegwriter.h"
 #include "picturefit.h"
+#include "pictureloader.h"
+#include "testfiles.h"
 #include "thumbnailmaker.h"
 #include "uniquecachefile.h"
 
@@ -17,7 +20,12 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +159,69 @@ QByteArray rgbRows(const DibBitmap& dib)
     return rows;
 }
 
+// Camera data as cameras write it: a little-endian TIFF block with the camera's name and an
+// orientation in its first directory, and a link to a second directory (the embedded preview).
+QByteArray exifWith(int orientation)
+{
+    QByteArray tiff("II\x2A\x00\x08\x00\x00\x00", 8);
+    const auto word = [&tiff](quint16 value) { tiff.append(char(value & 255)).append(char(value >> 8)); };
+    const auto dword = [&](quint32 value) {
+        word(quint16(value & 0xFFFF));
+        word(quint16(value >> 16));
+    };
+    word(2);
+    word(0x010F); // Make: ASCII, 8 characters after the directory
+    word(2);
+    dword(8);
+    dword(8 + 2 + 2 * 12 + 4);
+    word(0x0112); // Orientation: one SHORT in place
+    word(3);
+    dword(1);
+    word(quint16(orientation));
+    word(0);
+    dword(8 + 2 + 2 * 12 + 4 + 8); // the next directory
+    tiff.append("TestCam", 8);
+    word(0); // an empty second directory
+    dword(0);
+    return QByteArray("Exif\0\0", 6) + tiff;
+}
+
+// The "Exif" payload of a JPEG file's APP1 marker, empty when it has none.
+QByteArray exifOf(const QString& path)
+{
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return {};
+    JpegReader::Header header;
+    QString error;
+    JpegReader::readHeader(file, header, error);
+    std::fclose(file);
+    return header.exif;
+}
+
+int modeOf(const QString& path)
+{
+    struct stat status { };
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+// Mean and largest difference of two pictures of one size, over every channel of every pixel.
+QPair<double, int> differenceOf(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    qint64 sum = 0;
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int i = 0; i < x.width() * 3; ++i) {
+            const int d = std::abs(x.constScanLine(row)[i] - y.constScanLine(row)[i]);
+            sum += d;
+            largest = std::max(largest, d);
+        }
+    }
+    return { double(sum) / (qint64(x.width()) * x.height() * 3), largest };
+}
+
 } // namespace
 
 class TestPictures : public QObject {
@@ -180,6 +251,18 @@ private Q_SLOTS:
     void uniqueCacheFilesNeverRepeat();
     void uniqueCacheFileFallsBackToTemporaryFolder();
     void uniqueCacheFileKeepsSuffixInFolder();
+    void noWritableFolderIsAFailureNotARelativeName();
+    void preparedFilesAreTheUsersAlone();
+    void refusesWhatIsNoPictureFile_data();
+    void refusesWhatIsNoPictureFile();
+    void turnsPhotosUpright_data();
+    void turnsPhotosUpright();
+    void keepsCameraDataUpright();
+    void preparesPhotosOverQtsDecodingLimit();
+    void picksTheDecodingScale_data();
+    void picksTheDecodingScale();
+    void shrinkingOnLoadMatchesTheFullDecode_data();
+    void shrinkingOnLoadMatchesTheFullDecode();
 
 private:
     QString save(const QImage& picture, const QString& name, const char* format);
@@ -228,8 +311,11 @@ void TestPictures::preparesPicture_data()
     QTest::newRow("photo") << QSize(3000, 2000) << 800 << 1 << QSize(800, 533) << 1 << QSize(100, 66) << QSize(48, 32);
     QTest::newRow("portrait fits") << QSize(600, 800) << 800 << 2 << QSize(600, 800) << 1 << QSize(75, 100)
                                    << QSize(36, 48);
-    QTest::newRow("small: icon only") << QSize(90, 60) << 800 << 2 << QSize(90, 60) << 1 << QSize() << QSize(48, 32);
-    QTest::newRow("tiny: nothing") << QSize(40, 30) << 800 << 2 << QSize(40, 30) << 2 << QSize() << QSize();
+    // Pictures that already fit still get side files, at their own size.
+    QTest::newRow("small: thumbnail as is")
+        << QSize(90, 60) << 800 << 2 << QSize(90, 60) << 1 << QSize(90, 60) << QSize(48, 32);
+    QTest::newRow("tiny: both as is") << QSize(40, 30) << 800 << 2 << QSize(40, 30) << 1 << QSize(40, 30)
+                                      << QSize(40, 30);
     QTest::newRow("one pixel wide") << QSize(1, 500) << 48 << 1 << QSize(1, 48) << 1 << QSize(1, 100) << QSize(1, 48);
 }
 
@@ -556,8 +642,12 @@ void TestPictures::uniqueCacheFilesNeverRepeat()
 void TestPictures::uniqueCacheFileFallsBackToTemporaryFolder()
 {
     const QString name = UniqueCacheFile::create(m_dir.filePath(QStringLiteral("missing")), QStringLiteral(".jpg"));
-    QCOMPARE(QFileInfo(name).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    QVERIFY(!name.isEmpty());
+    QCOMPARE(QFileInfo(name).absolutePath(), UniqueCacheFile::privateFolder());
     QVERIFY(name.endsWith(QStringLiteral(".TMP.jpg")));
+    // A folder only this user can enter.
+    QCOMPARE(modeOf(UniqueCacheFile::privateFolder()), 0700);
+    QCOMPARE(QFileInfo(UniqueCacheFile::privateFolder()).ownerId(), getuid());
     QVERIFY(QFile::remove(name));
 }
 
@@ -568,6 +658,278 @@ void TestPictures::uniqueCacheFileKeepsSuffixInFolder()
     const QString name = UniqueCacheFile::create(folder, QStringLiteral(".d/../../escape"));
     QCOMPARE(QFileInfo(name).absolutePath(), folder);
     QVERIFY(name.endsWith(QStringLiteral(".TMP")));
+}
+
+void TestPictures::noWritableFolderIsAFailureNotARelativeName()
+{
+    QTemporaryDir current;
+    const QString home = QDir::currentPath();
+    const QByteArray temporary = qgetenv("TMPDIR");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QDir::setCurrent(current.path());
+    qputenv("TMPDIR", QFile::encodeName(current.filePath(QStringLiteral("missing-tmp"))));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QString error;
+    const QString name
+        = UniqueCacheFile::create(current.filePath(QStringLiteral("missing")), QStringLiteral(".jpg"), &error);
+    const QString relative = UniqueCacheFile::create(QStringLiteral("."));
+    const auto restore = [](const char* variable, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(variable);
+        else
+            qputenv(variable, value);
+    };
+    restore("TMPDIR", temporary);
+    restore("XDG_RUNTIME_DIR", runtime);
+    QDir::setCurrent(home);
+    QCOMPARE(name, QString());
+    QVERIFY2(error.contains(QStringLiteral("No folder can take")), qPrintable(error));
+    QCOMPARE(relative, QString());
+    QVERIFY(QDir(current.path()).isEmpty());
+}
+
+void TestPictures::preparedFilesAreTheUsersAlone()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("modes"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString source = save(photo(QSize(400, 300)), QStringLiteral("modes.jpg"), "JPG");
+    const QString dest = UniqueCacheFile::create(folder, QStringLiteral(".jpg"));
+    const QString base = UniqueCacheFile::create(folder);
+    ThumbnailMaker maker;
+    QCOMPARE(maker.shrinkFileTo(source, dest, 200, 97, true), ThumbnailMaker::Written);
+    QCOMPARE(maker.makePictureThumbnails(source, base), ThumbnailMaker::Written);
+    // A file that was there before with wider rights is closed too.
+    const QString existing = folder + QStringLiteral("/existing.jpg");
+    QVERIFY(writeFile(existing, "old"));
+    QVERIFY(QFile::setPermissions(existing, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QCOMPARE(maker.shrinkFileTo(source, existing, 200, 97, true), ThumbnailMaker::Written);
+    for (const QString& path :
+        { dest, base, base + QStringLiteral(".qz_thumb"), base + QStringLiteral(".qz_icon"), existing })
+        QVERIFY2(modeOf(path) == 0600, qPrintable(QStringLiteral("%1: %2").arg(path).arg(modeOf(path), 0, 8)));
+}
+
+void TestPictures::refusesWhatIsNoPictureFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pipe") << QStringLiteral("pipe.jpg") << QStringLiteral("pipe.jpg is not a regular file");
+    QTest::newRow("link to a device") << QStringLiteral("zero.jpg") << QStringLiteral("zero.jpg is not a regular file");
+    QTest::newRow("folder") << QStringLiteral("folder.jpg") << QStringLiteral("folder.jpg is not a regular file");
+    QTest::newRow("larger than any photo")
+        << QStringLiteral("huge.jpg") << QStringLiteral("huge.jpg is too large to be prepared as a picture");
+    QTest::newRow("cut short") << QStringLiteral("cut.jpg") << QStringLiteral("cut.jpg cannot be read as a picture: ");
+    QTest::newRow("no picture") << QStringLiteral("text.jpg") << QStringLiteral("text.jpg is not a picture");
+    QTest::newRow("missing") << QStringLiteral("missing.jpg") << QStringLiteral("Cannot open missing.jpg: ");
+}
+
+// Nothing that is not a regular file of a photo's size is read; each is refused at once with a
+// reason, and nothing is written.
+void TestPictures::refusesWhatIsNoPictureFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    const QByteArray local = QFile::encodeName(path);
+    if (name == QStringLiteral("pipe.jpg")) {
+        QVERIFY(mkfifo(local.constData(), 0600) == 0);
+    } else if (name == QStringLiteral("zero.jpg")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (name == QStringLiteral("folder.jpg")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (name == QStringLiteral("huge.jpg")) {
+        // Sparse: it takes no room on the disk.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("\xFF\xD8\xFF", 3) == 3);
+        QVERIFY(file.resize(PictureLoader::largestFile + 1));
+    } else if (name == QStringLiteral("cut.jpg")) {
+        const QByteArray bytes = readAll(save(photo(QSize(400, 300)), QStringLiteral("whole-for-cut.jpg"), "JPG"));
+        QVERIFY(writeFile(path, bytes.left(bytes.size() * 2 / 3)));
+    } else if (name == QStringLiteral("text.jpg")) {
+        QVERIFY(writeFile(path, "not a picture at all\n"));
+    }
+    const QString dest = dir.filePath(QStringLiteral("out.jpg"));
+    ThumbnailMaker maker;
+    QCOMPARE(maker.shrinkFileTo(path, dest, 100, 97, true), ThumbnailMaker::Failed);
+    QVERIFY2(maker.errorText().startsWith(message), qPrintable(maker.errorText()));
+    QVERIFY(!QFile::exists(dest));
+    QCOMPARE(maker.recordedSize(), QSize(0, 0));
+}
+
+void TestPictures::turnsPhotosUpright_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("redCorner"); // where the stored top-left corner ends, in a 3 x 3 grid
+    // Stored 300 x 200 with a red top-left corner.
+    QTest::newRow("1 upright") << 1 << QSize(150, 100) << QPoint(0, 0);
+    QTest::newRow("2 mirrored") << 2 << QSize(150, 100) << QPoint(2, 0);
+    QTest::newRow("3 upside down") << 3 << QSize(150, 100) << QPoint(2, 2);
+    QTest::newRow("4 flipped") << 4 << QSize(150, 100) << QPoint(0, 2);
+    QTest::newRow("5 transposed") << 5 << QSize(100, 150) << QPoint(0, 0);
+    QTest::newRow("6 turned right") << 6 << QSize(100, 150) << QPoint(2, 0);
+    QTest::newRow("7 transversed") << 7 << QSize(100, 150) << QPoint(2, 2);
+    QTest::newRow("8 turned left") << 8 << QSize(100, 150) << QPoint(0, 2);
+}
+
+// The prepared picture, its thumbnail and the reported size are upright, as the camera meant.
+void TestPictures::turnsPhotosUpright()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, redCorner);
+    QImage stored(300, 200, QImage::Format_RGB32);
+    stored.fill(QColor(30, 60, 200));
+    QPainter(&stored).fillRect(0, 0, 100, 66, QColor(220, 20, 20));
+    const QString source = m_dir.filePath(QStringLiteral("oriented%1.jpg").arg(orientation));
+    QString error;
+    QVERIFY2(JpegWriter::writeJpeg(stored, 95, source, error, exifWith(orientation)), qPrintable(error));
+
+    const QString dest = m_dir.filePath(QStringLiteral("upright%1.jpg").arg(orientation));
+    const QString base = m_dir.filePath(QStringLiteral("upright%1").arg(orientation));
+    ThumbnailMaker maker;
+    QCOMPARE(maker.shrinkFileTo(source, dest, 150, 97, true), ThumbnailMaker::Written);
+    QCOMPARE(maker.recordedSize(), size);
+    QCOMPARE(maker.makePictureThumbnails(source, base), ThumbnailMaker::Written);
+    for (const QString& path : { dest, base + QStringLiteral(".qz_thumb") }) {
+        QImageReader reader(path);
+        reader.setAutoTransform(false);
+        const QImage written = reader.read();
+        QCOMPARE(written.size(), path == dest ? size : PictureFit::fit(size, 100));
+        for (int gx = 0; gx < 3; gx += 2) {
+            for (int gy = 0; gy < 3; gy += 2) {
+                const QColor pixel
+                    = written.pixelColor((gx * (written.width() - 1)) / 2, (gy * (written.height() - 1)) / 2);
+                const bool red = pixel.red() > 150 && pixel.blue() < 100;
+                QVERIFY2(red == (QPoint(gx, gy) == redCorner),
+                    qPrintable(QStringLiteral("%1,%2: %3").arg(gx).arg(gy).arg(pixel.name())));
+            }
+        }
+    }
+}
+
+// The prepared picture keeps the camera's data, its orientation now upright and without the
+// preview, which still shows the picture lying; side files carry none.
+void TestPictures::keepsCameraDataUpright()
+{
+    const QString source = m_dir.filePath(QStringLiteral("camera.jpg"));
+    QString error;
+    QVERIFY(JpegWriter::writeJpeg(photo(QSize(600, 400)), 95, source, error, exifWith(6)));
+    QCOMPARE(JpegReader::exifOrientation(exifOf(source)), 6);
+    const QString dest = m_dir.filePath(QStringLiteral("camera-prepared.jpg"));
+    const QString base = m_dir.filePath(QStringLiteral("camera-side"));
+    ThumbnailMaker maker;
+    QCOMPARE(maker.shrinkFileTo(source, dest, 300, 97, true), ThumbnailMaker::Written);
+    QCOMPARE(maker.makePictureThumbnails(source, base), ThumbnailMaker::Written);
+    const QByteArray kept = exifOf(dest);
+    QVERIFY(!kept.isEmpty());
+    QCOMPARE(JpegReader::exifOrientation(kept), 1);
+    QVERIFY(kept.contains("TestCam"));
+    QCOMPARE(kept.size(), exifWith(6).size());
+    QCOMPARE(kept.mid(6 + 8 + 2 + 2 * 12, 4), QByteArray(4, '\0')); // no link to the preview
+    QCOMPARE(QImageReader(dest).size(), QSize(200, 300));
+    QVERIFY(exifOf(base + QStringLiteral(".qz_thumb")).isEmpty());
+    // Broken camera data is left out, not trusted.
+    for (const QByteArray& broken :
+        { QByteArray("Exif\0\0II\x2A\0\xFF\xFF\0\0", 14), QByteArray("Exif\0\0MM", 8), exifWith(6).left(20) }) {
+        QCOMPARE(JpegReader::exifOrientation(broken), 1);
+        QCOMPARE(JpegReader::uprightExif(broken), QByteArray());
+    }
+}
+
+// A 48-megapixel phone photo is past what Qt's readers decode by default; it is shrunk on load.
+void TestPictures::preparesPhotosOverQtsDecodingLimit()
+{
+    QImage big(8000, 6000, QImage::Format_RGB888);
+    for (int y = 0; y < big.height(); ++y)
+        std::memset(big.scanLine(y), y * 255 / big.height(), big.bytesPerLine());
+    const QString source = m_dir.filePath(QStringLiteral("phone.jpg"));
+    QString error;
+    QVERIFY2(JpegWriter::writeJpeg(big, 80, source, error), qPrintable(error));
+    big = QImage();
+    const QString dest = m_dir.filePath(QStringLiteral("phone-prepared.jpg"));
+    ThumbnailMaker maker;
+    QCOMPARE(maker.shrinkFileTo(source, dest, 800, 97, true), ThumbnailMaker::Written);
+    QCOMPARE(maker.recordedSize(), QSize(800, 600));
+    QCOMPARE(maker.makePictureThumbnails(source, m_dir.filePath(QStringLiteral("phone"))), ThumbnailMaker::Written);
+    QFile::remove(source);
+}
+
+void TestPictures::picksTheDecodingScale_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<int>("denominator");
+    QTest::newRow("photo to 800") << QSize(4000, 3000) << QSize(800, 600) << 4;
+    QTest::newRow("photo to a thumbnail") << QSize(4000, 3000) << QSize(100, 75) << 8;
+    QTest::newRow("just half") << QSize(1600, 1200) << QSize(800, 600) << 2;
+    QTest::newRow("a pixel more than half") << QSize(1600, 1200) << QSize(801, 600) << 1;
+    QTest::newRow("half one way only") << QSize(1600, 1000) << QSize(800, 600) << 1;
+    QTest::newRow("full size") << QSize(4000, 3000) << QSize() << 1;
+}
+
+void TestPictures::picksTheDecodingScale()
+{
+    QFETCH(QSize, stored);
+    QFETCH(QSize, target);
+    QFETCH(int, denominator);
+    QCOMPARE(JpegReader::scaleDenominatorFor(stored, target), denominator);
+}
+
+void TestPictures::shrinkingOnLoadMatchesTheFullDecode_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<int>("edge");
+    for (const QString& kind : { QStringLiteral("photo"), QStringLiteral("grain"), QStringLiteral("edges") }) {
+        QTest::addRow("%s 3000x2000 to 800", qPrintable(kind)) << kind << QSize(3000, 2000) << 800;
+        QTest::addRow("%s 3000x2000 to 100", qPrintable(kind)) << kind << QSize(3000, 2000) << 100;
+        QTest::addRow("%s 1999x1333 to 48", qPrintable(kind)) << kind << QSize(1999, 1333) << 48;
+        QTest::addRow("%s 1000x1500 to 400", qPrintable(kind)) << kind << QSize(1000, 1500) << 400;
+    }
+}
+
+// Decoding at 1/2, 1/4 or 1/8 and averaging from there gives what averaging the full decode gives:
+// within 2 levels per channel on average, and no seam (the largest difference is printed).
+void TestPictures::shrinkingOnLoadMatchesTheFullDecode()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, source);
+    QFETCH(int, edge);
+    QImage picture = photo(source);
+    if (kind == QStringLiteral("grain")) {
+        QRandomGenerator random(11);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                const int grain = int(random.bounded(41)) - 20;
+                const auto c = [grain](int v) { return std::clamp(v + grain, 0, 255); };
+                line[x] = qRgb(c(qRed(line[x])), c(qGreen(line[x])), c(qBlue(line[x])));
+            }
+        }
+    } else if (kind == QStringLiteral("edges")) {
+        // Hard edges and thin lines, as of buildings and writing.
+        QPainter painter(&picture);
+        for (int x = 0; x < source.width(); x += 37)
+            painter.fillRect(x, 0, 1 + x % 3, source.height(), Qt::black);
+        for (int y = 0; y < source.height(); y += 53)
+            painter.fillRect(0, y, source.width(), 2, Qt::white);
+    }
+    const QString path = save(picture, QStringLiteral("compare.jpg"), "JPG");
+    const QSize target = PictureFit::fit(source, edge);
+    PictureLoader full(path);
+    QVERIFY(full.open());
+    const QImage reference = AreaShrinker::shrink(full.read(), target);
+    PictureLoader scaled(path);
+    QVERIFY(scaled.open());
+    const QImage small = scaled.read(target);
+    QVERIFY(small.width() < source.width());
+    const QImage onLoad = AreaShrinker::shrink(small, target);
+    const auto [mean, largest] = differenceOf(reference, onLoad);
+    qInfo("%s: decoded at %dx%d, mean difference %.2f, largest %d", QTest::currentDataTag(), small.width(),
+        small.height(), mean, largest);
+    QVERIFY2(mean <= 2.0, qPrintable(QString::number(mean)));
 }
 
 QTEST_GUILESS_MAIN(TestPictures)
