@@ -129,6 +129,8 @@ int main(int argc, char** argv)
     const double picker = medianMs([&] {
         AddressBookDialog dialog;
         showAndWait(dialog);
+        // The files are read on a thread of their own: the picker counts once its rows are there.
+        QTest::qWaitFor([&] { return !dialog.isReading(); });
     });
     const double barePicker = medianMs([&] {
         QListWidget view;

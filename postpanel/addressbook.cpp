@@ -46,19 +46,27 @@ QStringList AddressBook::files()
 {
     const QDir folder(contactsFolder());
     QStringList files;
-    for (const QFileInfo& file : folder.entryInfoList({ QStringLiteral("*.vcf") }, QDir::Files, QDir::Name))
-        files.append(file.absoluteFilePath());
+    // A link to a pipe or a device passes the listing's file filter: what a name leads to is checked.
+    for (const QFileInfo& file : folder.entryInfoList({ QStringLiteral("*.vcf") }, QDir::Files, QDir::Name)) {
+        if (VCardReader::isRegularFile(file.absoluteFilePath()))
+            files.append(file.absoluteFilePath());
+    }
     for (const QString& file : rememberedFiles()) {
-        if (!files.contains(file) && QFileInfo(file).isFile())
+        if (!files.contains(file) && VCardReader::isRegularFile(file))
             files.append(file);
     }
     return files;
 }
 
-QList<VCardReader::Contact> AddressBook::contacts()
+QList<VCardReader::Contact> AddressBook::contacts() { return readContacts(files()); }
+
+QList<VCardReader::Contact> AddressBook::readContacts(const QStringList& files, const std::atomic_bool* stop)
 {
     QList<VCardReader::Contact> contacts;
-    for (const QString& file : files())
+    for (const QString& file : files) {
+        if (stop && stop->load())
+            break;
         contacts += VCardReader::readFile(file);
+    }
     return contacts;
 }

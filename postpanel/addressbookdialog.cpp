@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -52,11 +53,38 @@ AddressBookDialog::AddressBookDialog(QWidget* parent)
     layout->addWidget(m_list);
     layout->addWidget(buttons);
     resize(480, 360);
-    showContacts(AddressBook::contacts());
+    readInBackground();
+}
+
+AddressBookDialog::~AddressBookDialog() { stopReading(); }
+
+void AddressBookDialog::readInBackground()
+{
+    stopReading();
+    m_list->clear();
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_stop = stop;
+    auto contacts = std::make_shared<QList<VCardReader::Contact>>();
+    QThread* reader = QThread::create(
+        [files = AddressBook::files(), stop, contacts] { *contacts = AddressBook::readContacts(files, stop.get()); });
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    connect(reader, &QThread::finished, this, [this, stop, contacts] {
+        if (stop == m_stop)
+            showContacts(*contacts);
+    });
+    reader->start();
+}
+
+void AddressBookDialog::stopReading()
+{
+    if (m_stop)
+        m_stop->store(true);
+    m_stop.reset();
 }
 
 void AddressBookDialog::showContacts(const QList<VCardReader::Contact>& contacts)
 {
+    stopReading();
     m_list->clear();
     QList<QTreeWidgetItem*> rows;
     for (const VCardReader::Contact& contact : contacts) {
@@ -70,6 +98,7 @@ void AddressBookDialog::showContacts(const QList<VCardReader::Contact>& contacts
     m_list->addTopLevelItems(rows);
     m_list->resizeColumnToContents(NameColumn);
     filter(m_search->text());
+    Q_EMIT contactsShown();
 }
 
 QStringList AddressBookDialog::chosenAddresses() const
@@ -101,5 +130,5 @@ void AddressBookDialog::addFile()
     if (file.isEmpty())
         return;
     AddressBook::remember(file);
-    showContacts(AddressBook::contacts());
+    readInBackground();
 }

@@ -2,6 +2,7 @@
 // address book, a creation that fails; the Word question; and the control made through the classes
 // file by its identifier.
 #include "addressbook.h"
+#include "addressbookdialog.h"
 #include "agentconnection.h"
 #include "automationresult.h"
 #include "controlfactory.h"
@@ -25,7 +26,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace PostPanelTestHost;
@@ -43,6 +48,7 @@ private Q_SLOTS:
     void folderDialogEnabling();
     void suggestWithNothingToSuggest();
     void addressBookMergesIntoTheBox();
+    void addressBookIsReadOffTheWindowsThread();
     void failedCreationKeepsTheDialogOpen();
     void wordQuestion_data();
     void wordQuestion();
@@ -88,6 +94,11 @@ void PostPanelDialogsTest::suggestWithNothingToSuggest()
     auto* suggest = control<LinkLabel>(dialog, Folder::SuggestLink);
     QTest::mouseClick(suggest, Qt::LeftButton);
     QCOMPARE(control<QLineEdit>(dialog, Folder::TagsBox)->text(), u"birthday, party, "_s);
+    // Added to what was typed, each tag once.
+    control<QLineEdit>(dialog, Folder::TagsBox)->setText(u"Party cake"_s);
+    QTest::mouseClick(suggest, Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>(dialog, Folder::TagsBox)->text(), u"Party cake, birthday, "_s);
+    control<QLineEdit>(dialog, Folder::TagsBox)->setText(u"birthday, party, "_s);
 
     control<QLineEdit>(dialog, Folder::NameBox)->setText(u"a b c"_s);
     QString shown;
@@ -131,13 +142,42 @@ void PostPanelDialogsTest::addressBookMergesIntoTheBox()
     QVERIFY(whenModalShows(
         [](QWidget* picker) {
             auto* list = control<QTreeWidget>(picker, PostPanelIds::AddressPicker::ContactList);
-            QCOMPARE(list->topLevelItemCount(), 2);
+            QTRY_COMPARE(list->topLevelItemCount(), 2);
             for (int row = 0; row < list->topLevelItemCount(); ++row)
                 list->topLevelItem(row)->setCheckState(0, Qt::Checked);
             clickChild(picker, PostPanelIds::OkButton);
         },
         [&] { QTest::mouseClick(link, Qt::LeftButton); }));
     QCOMPARE(addresses->toPlainText(), u"ann@example.org\nbo@example.org\nzed@example.org"_s);
+}
+
+// The picker opens before its files are read, and a link to a pipe among them is left out instead of
+// blocking the reading for ever.
+void PostPanelDialogsTest::addressBookIsReadOffTheWindowsThread()
+{
+    const QString folder = m_dir.filePath(u"fifo-data/contacts"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(u"fifo-data"_s)));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+    QFile book(folder + u"/people.vcf"_s);
+    QVERIFY(book.open(QIODevice::WriteOnly));
+    book.write("BEGIN:VCARD\r\nFN:Ann\r\nEMAIL:ann@example.org\r\nEND:VCARD\r\n");
+    book.close();
+    const QString pipe = m_dir.filePath(u"pipe"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(QFile::link(pipe, folder + u"/a-pipe.vcf"_s));
+    QCOMPARE(AddressBook::files(), QStringList { folder + u"/people.vcf"_s });
+
+    AddressBookDialog picker;
+    QSignalSpy shown(&picker, &AddressBookDialog::contactsShown);
+    auto* list = control<QTreeWidget>(picker, PostPanelIds::AddressPicker::ContactList);
+    QVERIFY(picker.isReading());
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QVERIFY(shown.wait());
+    QVERIFY(!picker.isReading());
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(1), u"ann@example.org"_s);
 }
 
 void PostPanelDialogsTest::failedCreationKeepsTheDialogOpen()

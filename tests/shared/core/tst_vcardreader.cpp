@@ -1,7 +1,12 @@
 // Names and e-mail addresses read out of address book exports, and the steps that get them there.
 #include "vcardreader.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +25,9 @@ private Q_SLOTS:
     void unfoldsLines();
     void brokenCardsGiveWhatCanBeRead_data();
     void brokenCardsGiveWhatCanBeRead();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void addressesAreBounded();
 };
 
 void VCardReaderTest::readsExports_data()
@@ -83,6 +91,14 @@ void VCardReaderTest::brokenCardsGiveWhatCanBeRead_data()
     QTest::newRow("broken escapes and quoted-printable")
         << QByteArray("BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:=Z1=4\nEMAIL;QUOTED-PRINTABLE:a=40b\\\nEND:VCARD")
         << ContactList { { u"=Z1=4"_s, { u"a@b\\"_s } } };
+    QTest::newRow("many empty parameters") << "BEGIN:VCARD\nEMAIL" + QByteArray(100000, ';') + ":a@b\nEND:VCARD"
+                                           << ContactList { { u""_s, { u"a@b"_s } } };
+    QTest::newRow("repeated mailto:") << "BEGIN:VCARD\nEMAIL:" + QByteArray("mailto: ").repeated(10000)
+            + "a@b\nEND:VCARD" << ContactList { { u""_s, { u"a@b"_s } } };
+    QTest::newRow("soft breaks after a long parameter head")
+        << "BEGIN:VCARD\nFN:Ann\nEMAIL;ENCODING=QUOTED-PRINTABLE;X-" + QByteArray(10000, 'A') + ":a=\n=40=\n"
+            + QByteArray("=\n").repeated(10000) + "b\nEND:VCARD"
+        << ContactList { { u"Ann"_s, { u"a@b"_s } } };
     QTest::newRow("Latin-1 name") << QByteArray("BEGIN:VCARD\nFN;CHARSET=ISO-8859-1:Ren\xe9\nEMAIL:r@e\nEND:VCARD")
                                   << ContactList { { u"Ren\u00e9"_s, { u"r@e"_s } } };
 }
@@ -92,6 +108,52 @@ void VCardReaderTest::brokenCardsGiveWhatCanBeRead()
     QFETCH(QByteArray, data);
     QFETCH(ContactList, expected);
     QCOMPARE(VCardReader::read(data), expected);
+}
+
+void VCardReaderTest::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("file") << u"file"_s << true;
+    QTest::newRow("link to a file") << u"link to file"_s << true;
+    QTest::newRow("pipe") << u"pipe"_s << false;
+    QTest::newRow("link to a pipe") << u"link to pipe"_s << false;
+    QTest::newRow("link to a device") << u"link to device"_s << false;
+    QTest::newRow("folder") << u"folder"_s << false;
+}
+
+// A pipe would block the reader for ever and a device could feed it without end: neither is opened
+// for reading, also behind a link.
+void VCardReaderTest::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"card.vcf"_s);
+    const QString pipe = dir.filePath(u"pipe"_s);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("BEGIN:VCARD\nEMAIL:a@b\nEND:VCARD\n");
+    out.close();
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
+    QVERIFY(QFile::link(file, dir.filePath(u"link to file"_s)));
+    QVERIFY(QFile::link(pipe, dir.filePath(u"link to pipe"_s)));
+    QVERIFY(QFile::link(u"/dev/zero"_s, dir.filePath(u"link to device"_s)));
+    const QString path = kind == u"file"_s ? file : dir.filePath(kind);
+
+    QCOMPARE(VCardReader::isRegularFile(path), read);
+    const ContactList expected = read ? ContactList { { u""_s, { u"a@b"_s } } } : ContactList {};
+    QCOMPARE(VCardReader::readFile(path), expected);
+}
+
+void VCardReaderTest::addressesAreBounded()
+{
+    const QByteArray data = "BEGIN:VCARD\n" + QByteArray("EMAIL:a@b\n").repeated(VCardReader::maxAddresses + 5)
+        + "END:VCARD\nBEGIN:VCARD\nEMAIL:c@d\nEND:VCARD\n";
+    const ContactList contacts = VCardReader::read(data);
+    QCOMPARE(contacts.size(), 1);
+    QCOMPARE(contacts.first().emails.size(), VCardReader::maxAddresses);
 }
 
 QTEST_GUILESS_MAIN(VCardReaderTest)
