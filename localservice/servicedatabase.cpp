@@ -2,6 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const schema = R"sql(
@@ -88,6 +95,19 @@ ServiceDatabase::~ServiceDatabase() { sqlite3_close(m_db); }
 bool ServiceDatabase::open(QString* error)
 {
     const QByteArray path = m_filePath.toUtf8();
+    // The accounts and their files are the owner's alone, whatever the data folder's mode: the file
+    // is made private before SQLite opens it, and SQLite gives its journal files the file's mode.
+    const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0 || ::fchmod(descriptor, 0600) != 0) {
+        *error = QStringLiteral("cannot make the database %1 private: %2")
+                     .arg(m_filePath, QString::fromLocal8Bit(std::strerror(errno)));
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return false;
+    }
+    ::close(descriptor);
+    for (const char* journal : { "-wal", "-shm", "-journal" })
+        ::chmod((path + journal).constData(), 0600); // those a crash left behind; missing ones are fine
     if (sqlite3_open_v2(
             path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
         != SQLITE_OK) {

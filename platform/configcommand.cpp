@@ -60,6 +60,8 @@ QString describeHive(SettingsHive::Hive hive)
         return QStringLiteral("machine");
     case SettingsHive::Hive::Classes:
         return QStringLiteral("classes");
+    case SettingsHive::Hive::UserClasses:
+        return QStringLiteral("user's classes");
     }
     return {};
 }

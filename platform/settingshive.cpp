@@ -133,6 +133,13 @@ QString SettingsHive::filePath(Hive hive)
         return confFile("VISTREL_MACHINE_CONF", QStringLiteral("machine.conf"));
     case Hive::Classes:
         return confFile("VISTREL_CLASSES_CONF", QStringLiteral("classes.conf"));
+    case Hive::UserClasses:
+        if (const QString configured = qEnvironmentVariable("VISTREL_USER_CLASSES_CONF"); !configured.isEmpty())
+            return configured;
+        if (!qEnvironmentVariableIsEmpty("VISTREL_CLASSES_CONF"))
+            return {};
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/Norvane/classes.conf");
     }
     return {};
 }
@@ -218,6 +225,8 @@ bool SettingsHive::remove(const QString& key, const QString& name)
 
 SettingsIniFile SettingsHive::read() const
 {
+    if (m_path.isEmpty())
+        return SettingsIniFile(QByteArray());
     QFile file(m_path);
     return SettingsIniFile(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
 }
@@ -225,6 +234,8 @@ SettingsIniFile SettingsHive::read() const
 bool SettingsHive::rewrite(const std::function<bool(SettingsIniFile&)>& change)
 {
     m_error.clear();
+    if (m_path.isEmpty())
+        return fail(QStringLiteral("no such settings file is in use"));
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return fail(QStringLiteral("the file's folder cannot be made"));
     // QSettings takes the same lock, so writers of either kind take turns on the file.

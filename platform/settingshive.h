@@ -23,13 +23,17 @@ class SettingsIniFile;
 // understand) as it is; a write it cannot make that way fails before touching the file.
 class VISTREL_PLATFORM_EXPORT SettingsHive {
 public:
-    enum class Hive { User, Machine, Classes };
+    // UserClasses is the user's own classes file, read before the machine's (see filePath).
+    enum class Hive { User, Machine, Classes, UserClasses };
 
     // A 32-bit number, a text or raw bytes.
     using Value = std::variant<quint32, QString, QByteArray>;
 
     explicit SettingsHive(Hive hive);
 
+    // The file of the hive. The user's classes file is $VISTREL_USER_CLASSES_CONF, else
+    // <user config folder>/Norvane/classes.conf; a $VISTREL_CLASSES_CONF names the one classes file in
+    // use, so with it alone there is no user's classes file (empty path: nothing read, writes fail).
     static QString filePath(Hive hive);
     QString filePath() const { return m_path; }
 

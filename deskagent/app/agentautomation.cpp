@@ -1,5 +1,6 @@
 #include "agentautomation.h"
 
+#include "agentmainwindow.h"
 #include "browserlauncher.h"
 #include "uploadenvironment.h"
 
@@ -24,4 +25,12 @@ AgentAutomation::AgentAutomation(SessionState& session, QObject* mainWindow, con
     , m_factory(m_services, m_callers, bus)
 {
     m_services.serviceCalls = &m_serviceCalls;
+    // Grabs of a signed-out session wait for the sign-in the agent's window asks for.
+    if (auto* window = qobject_cast<AgentMainWindow*>(mainWindow))
+        m_grabs.setSignInGate([window = QPointer(window)](GrabRequests::Done done) {
+            if (window)
+                window->whenSignedIn(std::move(done));
+            else
+                done(GrabRequests::signedOutText());
+        });
 }

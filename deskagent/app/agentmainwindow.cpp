@@ -11,6 +11,7 @@
 #include "grabjobmessage.h"
 #include "newversiondialog.h"
 #include "noticetoast.h"
+#include "progresswindow.h"
 #include "sessionstate.h"
 #include "sessionworker.h"
 #include "signindialog.h"
@@ -18,10 +19,14 @@
 #include "welcomepage.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -33,6 +38,12 @@ constexpr int exitWatchMs = 200;
 
 // The close box and Escape hide the window, as the dialogs' Cancel button would close them.
 constexpr int hideCommand = AgentIds::CancelButton;
+
+const QLatin1String signInCancelled("The sign-in to Vistrel was cancelled, so the grab was dropped.");
+const QLatin1String notConnected("This computer is not connected to the Internet, so nobody could sign in to Vistrel "
+                                 "and the grab was dropped.");
+const QLatin1String agentEnding("The Vistrel agent is ending, so the grab was dropped.");
+const QLatin1String noSignInWindow("The Vistrel agent runs without a display, so it cannot show the sign-in window.");
 
 const QLatin1String exitCaption("Confirm Exit");
 const QLatin1String exitQuestionText("Some files are still uploading. Are you sure you want to exit?");
@@ -64,16 +75,45 @@ AgentMainWindow::AgentMainWindow(
     m_heartbeat.setSingleShot(true);
     connect(&m_heartbeat, &QTimer::timeout, this, &AgentMainWindow::heartbeat);
     m_clickDelay.setSingleShot(true);
-    connect(&m_clickDelay, &QTimer::timeout, this, &AgentMainWindow::showAndRaise);
+    connect(&m_clickDelay, &QTimer::timeout, this, [this] {
+        showAndRaise();
+        bringUploadsBack();
+    });
     m_exitWatch.setInterval(exitWatchMs);
     connect(&m_exitWatch, &QTimer::timeout, this, &AgentMainWindow::exitWhenUploadsEnd);
 
+    m_grabs.setSignInGate([this](GrabRequests::Done done) { whenSignedIn(std::move(done)); });
     connect(m_tray.get(), &TrayIcon::activated, this, &AgentMainWindow::onTrayActivated);
     connect(m_tray.get(), &TrayIcon::menuAboutToShow, this, &AgentMainWindow::rebuildTrayMenu);
     connect(m_tray.get(), &TrayIcon::command, this, &AgentMainWindow::runCommand);
 }
 
-AgentMainWindow::~AgentMainWindow() = default;
+AgentMainWindow::~AgentMainWindow() { settleSignInWaiters(agentEnding); }
+
+void AgentMainWindow::whenSignedIn(GrabRequests::Done done)
+{
+    if (m_session.isSignedIn()) {
+        done({});
+        return;
+    }
+    m_signInWaiters.append(std::move(done));
+    onSignInRequest(0, 1);
+    settleSignInWaitersUnlessPending(m_headless ? QString(noSignInWindow) : GrabRequests::signedOutText());
+}
+
+void AgentMainWindow::settleSignInWaiters(const QString& reason)
+{
+    const QList<GrabRequests::Done> waiters = std::exchange(m_signInWaiters, {});
+    const QString error = m_session.isSignedIn() ? QString() : reason;
+    for (const GrabRequests::Done& done : waiters)
+        done(error);
+}
+
+void AgentMainWindow::settleSignInWaitersUnlessPending(const QString& reason)
+{
+    if (!m_signingIn && !m_signInDialog)
+        settleSignInWaiters(reason);
+}
 
 SignInDialog* AgentMainWindow::signInDialog() const { return m_signInDialog; }
 
@@ -142,6 +182,7 @@ void AgentMainWindow::runCommand(int id)
         break;
     case Menu::Open:
         showAndRaise();
+        bringUploadsBack();
         break;
     case Menu::GrabTheWeb:
     case Welcome::GrabTheWebPicture:
@@ -224,6 +265,45 @@ void AgentMainWindow::showAndRaise()
     showNormal();
     raise();
     activateWindow();
+}
+
+void AgentMainWindow::bringUploadsBack()
+{
+    // A minimised window cannot be found again on a desktop without a task bar.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* progress = qobject_cast<ProgressWindow*>(widget);
+        if (!progress || !progress->isVisible())
+            continue;
+        progress->showNormal();
+        progress->raise();
+        progress->activateWindow();
+    }
+}
+
+void AgentMainWindow::childEvent(QChildEvent* event)
+{
+    // The windows it owns are watched for their showing (see eventFilter).
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+    QWidget::childEvent(event);
+}
+
+bool AgentMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window owned by the hidden main window would be placed over where the main window would
+    // be, the screen's corner: it comes up in the middle of the screen instead.
+    if (event->type() == QEvent::Show && !isVisible()) {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window && window->isWindow() && window->parentWidget() == this) {
+            const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+            if (screen) {
+                QRect frame = window->frameGeometry();
+                frame.moveCenter(screen->availableGeometry().center());
+                window->move(frame.topLeft());
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AgentMainWindow::requestExit()
@@ -339,10 +419,12 @@ void AgentMainWindow::openSignInDialog(const QString& errorText)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     connect(dialog, &QDialog::finished, this, [this](int result) {
-        if (result == QDialog::Accepted)
+        if (result == QDialog::Accepted) {
             startSignIn();
-        else
+        } else {
             m_credentials.disarmAutoLogin();
+            settleSignInWaiters(signInCancelled); // the grabs that waited for it are dropped
+        }
     });
     m_signInDialog = dialog;
     dialog->show();
@@ -419,6 +501,7 @@ void AgentMainWindow::heartbeat()
     m_heartbeat.stop();
     if (!m_desktop.connectivity->isOnline()) {
         signOut(true);
+        settleSignInWaitersUnlessPending(notConnected);
     } else if (!m_signingIn) {
         m_reportFlag = 0;
         applyAutoSignInRule();
@@ -449,12 +532,14 @@ void AgentMainWindow::refreshViews()
 void AgentMainWindow::onSessionUpdate(int reportFlag)
 {
     m_signingIn = false;
+    const QString error = m_session.errorMessage();
     // An error makes the page even while the window is hidden: it is shown when the window opens.
     if (m_page || !m_session.errorMessage().isEmpty())
         page()->updateError();
     if (reportFlag == 1 && !m_session.errorMessage().isEmpty())
         showAndRaise();
     if (m_session.isSignedIn()) {
+        settleSignInWaiters({});
         refreshViews();
         Q_EMIT newData();
         if (m_session.hasNewMessage()) {
@@ -467,8 +552,14 @@ void AgentMainWindow::onSessionUpdate(int reportFlag)
     // A service that was never reached says nothing against the account: automatic sign-in stays on,
     // as after a lost connection, and tries again on a later heartbeat.
     signOut(kind == SessionState::ConnectionError);
+    const QString wrongPassword = AgentStrings::text(AgentStrings::WrongEmailOrPassword);
     if (kind == SessionState::AccessDenied)
-        openSignInDialog(AgentStrings::text(AgentStrings::WrongEmailOrPassword));
+        openSignInDialog(wrongPassword);
+    // A grab that waited for this sign-in waits on while the dialog asks again; otherwise it hears why
+    // nobody is signed in.
+    settleSignInWaitersUnlessPending(kind == SessionState::AccessDenied ? wrongPassword
+            : error.isEmpty()                                           ? GrabRequests::signedOutText()
+                                                                        : error);
 }
 
 void AgentMainWindow::onSignInRequest(qintptr autoSignIn, qintptr signIn)

@@ -54,6 +54,13 @@ public:
     // needed: an agent that stays in the tray never pays for them.
     void initialise(bool show);
 
+    // Calls `done` once a user is signed in (at once when one is), or with the reason when the
+    // sign-in ends without one. Asks for the sign-in as a signed-out grab does: the automatic sign-in
+    // when it is armed, else the sign-in dialog; a sign-in under way is waited for. While the dialog
+    // is open `done` waits; its Cancel ends the wait. The grabs' sign-in gate.
+    void whenSignedIn(GrabRequests::Done done);
+    qsizetype signInWaiterCount() const { return m_signInWaiters.size(); }
+
     // Without a display nobody can answer a window: the sign-in dialog is not opened then.
     void setHeadless(bool headless) { m_headless = headless; }
     bool isHeadless() const { return m_headless; }
@@ -83,6 +90,8 @@ public:
 public Q_SLOTS:
     void runCommand(int id);
     void showAndRaise();
+    // Brings every upload's progress window back into view (minimised ones included), above the rest.
+    void bringUploadsBack();
     // Ends the agent, after asking when uploads are still running.
     void requestExit();
     // Ends the session; `armAutoSignIn` decides whether the agent may sign in again by itself.
@@ -101,6 +110,8 @@ Q_SIGNALS:
 protected:
     bool event(QEvent* event) override;
 
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -124,6 +135,10 @@ private:
     void exitWhenUploadsEnd();
     void rebuildTrayMenu();
     void runGrabCommand(int id);
+    // Ends every wait for the sign-in: "" when signed in, else `reason`.
+    void settleSignInWaiters(const QString& reason);
+    // Ends the waits unless a sign-in runs or the dialog is open, which will end them.
+    void settleSignInWaitersUnlessPending(const QString& reason);
 
     SessionState& m_session;
     Credentials& m_credentials;
@@ -146,6 +161,7 @@ private:
     QPointer<SignInDialog> m_signInDialog;
     QPointer<NewVersionDialog> m_newVersionDialog;
     QPointer<QMessageBox> m_exitQuestion;
+    QList<GrabRequests::Done> m_signInWaiters;
     GrabRequests m_grabs;
     GrabCommands m_grabCommands;
 };

@@ -4,6 +4,21 @@
 #include "agentstrings.h"
 #include "tipdialog.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+// The dialog's size where the screen has room for it.
+constexpr int dialogWidth = 860;
+constexpr int dialogHeight = 540;
+
+} // namespace
+
 FilePicker::Choice FilePicker::choice(Kind kind)
 {
     switch (kind) {
@@ -40,9 +55,16 @@ void FilePicker::start()
 void FilePicker::openDialog()
 {
     const Choice shown = choice(m_kind);
-    // The folder is read once for the agent's life; without one the dialog chooses.
-    const QString folder = shown.startInPictures ? AgentSettings::instance().picturesFolder() : QString();
+    // Pictures start in the pictures folder (read once for the agent's life), everything else, and
+    // pictures without that folder, in the home folder: never in whatever folder the agent runs in.
+    const QString pictures = shown.startInPictures ? AgentSettings::instance().picturesFolder() : QString();
+    const QString folder = !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
     m_dialog = new QFileDialog(m_parent, shown.dialogTitle, folder, shown.filter);
+    // Wide enough for the names, sizes, types and dates of its list without cutting them.
+    if (const QScreen* screen = m_parent ? m_parent->screen() : QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size();
+        m_dialog->resize(std::min(dialogWidth, room.width() * 9 / 10), std::min(dialogHeight, room.height() * 9 / 10));
+    }
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setFileMode(QFileDialog::ExistingFiles);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);

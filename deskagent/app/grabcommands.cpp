@@ -34,11 +34,18 @@ GrabCommands::GrabCommands(
 
 void GrabCommands::pickFiles(FilePicker::Kind kind, const Done& done)
 {
-    // Nobody picks files that could not be uploaded.
-    if (!m_grabs.requireSignIn()) {
-        done(signedOutText);
-        return;
-    }
+    // Nobody picks files that could not be uploaded: the picker opens once a user is signed in.
+    m_grabs.whenSignedIn([self = QPointer(this), kind, done](const QString& error) {
+        if (!error.isEmpty() || !self) {
+            done(error.isEmpty() ? QString(signedOutText) : error);
+            return;
+        }
+        self->openPicker(kind, done);
+    });
+}
+
+void GrabCommands::openPicker(FilePicker::Kind kind, const Done& done)
+{
     auto* picker = new FilePicker(kind, m_parent);
     connect(picker, &FilePicker::finished, this, [this, done](const QStringList& paths) {
         if (paths.isEmpty()) {
@@ -48,7 +55,7 @@ void GrabCommands::pickFiles(FilePicker::Kind kind, const Done& done)
         auto job = std::make_unique<GrabJob>();
         for (const QString& path : paths)
             job->items.append(GrabItem::forFile(path));
-        done(m_grabs.handOver(std::move(job)) ? QString() : QString(signedOutText));
+        m_grabs.handOver(std::move(job), done);
     });
     Q_EMIT pickerOpened(picker);
     picker->start();
@@ -87,6 +94,32 @@ void GrabCommands::runJob(const GrabJob& job)
 {
     if (job.items.isEmpty())
         return;
+    if (m_openUploadWindows < maxOpenUploadWindows) {
+        startJob(job);
+        return;
+    }
+    if (m_waitingJobs.size() < maxWaitingJobs) {
+        m_waitingJobs.append(job);
+        return;
+    }
+    const QString text = QStringLiteral(
+        "Too many uploads are waiting for their window, so the last grab was dropped. Upload or cancel the open "
+        "upload windows, then try again.");
+    if (m_tooManyBox)
+        m_tooManyBox->raise();
+    else
+        m_tooManyBox = showProblem(text);
+}
+
+void GrabCommands::onUploadWindowGone()
+{
+    --m_openUploadWindows;
+    if (!m_waitingJobs.isEmpty() && m_openUploadWindows < maxOpenUploadWindows)
+        startJob(m_waitingJobs.takeFirst());
+}
+
+void GrabCommands::startJob(const GrabJob& job)
+{
     if (!job.holdsMusic()) {
         openUploadWindow(job);
         return;
@@ -105,16 +138,19 @@ void GrabCommands::openUploadWindow(const GrabJob& job)
         delete window;
         return;
     }
+    ++m_openUploadWindows;
+    connect(window, &QObject::destroyed, this, &GrabCommands::onUploadWindowGone);
     Q_EMIT uploadWindowOpened(window);
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-void GrabCommands::showProblem(const QString& text)
+QMessageBox* GrabCommands::showProblem(const QString& text)
 {
     auto* box = new QMessageBox(
         QMessageBox::Warning, AgentStrings::text(AgentStrings::ProductName), text, QMessageBox::Ok, m_parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+    return box;
 }

@@ -7,16 +7,18 @@
 // (see Done).
 // GUI thread; owns its launcher and the spare upload window.
 #include "filepicker.h"
+#include "grabjob.h"
 #include "toollauncher.h"
 #include "uploadwindowreserve.h"
 
+#include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 
 class GrabRequests;
-struct GrabJob;
 class UploadWindow;
 
 class GrabCommands : public QObject {
@@ -35,7 +37,7 @@ public:
     void setPageOpener(PageOpener opener) { m_openPage = std::move(opener); }
     const UploadWindowReserve& uploadWindowReserve() const { return m_uploadWindows; }
 
-    // Tip, picker, then one grab job of the picked files. Signed out, the sign-in dialog opens instead.
+    // Tip, picker, then one grab job of the picked files. Signed out, the picker waits for the sign-in.
     void pickFiles(FilePicker::Kind kind, const Done& done);
     // Starts a tool; "" when it started, else why not (missing, or it did not start).
     QString startTool(ToolLauncher::Tool tool, const QStringList& arguments = {});
@@ -44,22 +46,36 @@ public:
     // Starts the video recorder, or, when it is not installed, offers its download page.
     void shootVideo(const Done& done);
 
+    // The most upload windows open at once, and the most jobs waiting for one: a client that grabs
+    // in a loop fills neither the screen nor the memory.
+    static constexpr int maxOpenUploadWindows = 4;
+    static constexpr int maxWaitingJobs = 64;
+
     // The windows of a handed-over job: the copyright notice when it holds music, then its upload
-    // window. A job without items opens nothing.
+    // window. A job without items opens nothing. While maxOpenUploadWindows are open the job waits
+    // for one of them to close; when maxWaitingJobs wait already, it is dropped with a message.
     void runJob(const GrabJob& job);
+    int openUploadWindowCount() const { return m_openUploadWindows; }
+    qsizetype waitingJobCount() const { return m_waitingJobs.size(); }
     // A warning box that does not wait, for a grab of the tray menu that failed.
-    void showProblem(const QString& text);
+    QMessageBox* showProblem(const QString& text);
 
 Q_SIGNALS:
     void uploadWindowOpened(UploadWindow* window);
     void pickerOpened(FilePicker* picker);
 
 private:
+    void openPicker(FilePicker::Kind kind, const Done& done);
+    void startJob(const GrabJob& job);
     void openUploadWindow(const GrabJob& job);
+    void onUploadWindowGone();
 
     GrabRequests& m_grabs;
     QWidget* m_parent;
     ToolLauncher m_launcher;
     PageOpener m_openPage;
     UploadWindowReserve m_uploadWindows;
+    int m_openUploadWindows = 0;
+    QList<GrabJob> m_waitingJobs;
+    QPointer<QMessageBox> m_tooManyBox;
 };

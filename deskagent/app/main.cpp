@@ -115,6 +115,11 @@ int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
         return 0;
     }
 
+    // An installation nobody registered still opens its upload windows: the controls the agent
+    // hosts are entered for this user before the first window needs them.
+    if (ControlRegistration controls; !controls.enterMissingForUser())
+        QTextStream(stderr) << "deskagent: " << controls.error() << '\n';
+
     QObject::connect(&window, &AgentMainWindow::newData, &automation.factory(), &PollingClientFactory::NewData);
     // An exit asked for before the main loop runs must not be lost: QApplication::exec() forgets a
     // quit that came before it.
@@ -127,7 +132,10 @@ int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
     QObject::connect(&bus, &AgentBus::showRequested, &window, &AgentMainWindow::showAndRaise);
     QObject::connect(&bus, &AgentBus::closeRequested, &window, &AgentMainWindow::requestExit);
     QObject::connect(&bus, &AgentBus::busLost, &app, quit);
-    window.initialise(commandLine.showWindow());
+    // With no account stored (a first start) the welcome window shows where to sign in: it offers
+    // both "Sign in" and "Join Now!" for someone who has no account yet, and says what Vistrel does.
+    const bool firstStart = credentials.email().isEmpty() && !headless;
+    window.initialise(commandLine.showWindow() || firstStart);
 
     const int result = quitRequested ? 0 : QApplication::exec();
     window.signOut(true);

@@ -7,6 +7,7 @@
 #include "checkedbusobject.h"
 #include "folderrecord.h"
 #include "grabcommands.h"
+#include "grabjob.h"
 #include "grabrequests.h"
 #include "memberlist.h"
 #include "sessionstate.h"
@@ -29,8 +30,6 @@ const QLatin1String noSignInWindow(
     "inside a desktop session.");
 const QLatin1String noUploadWindow(
     "The Vistrel agent runs without a display, so it cannot show the upload window for this grab.");
-const QLatin1String signedOut(
-    "Nobody is signed in to Vistrel, so the grab was dropped; the sign-in window is open. Sign in, then try again.");
 
 } // namespace
 
@@ -67,11 +66,25 @@ int PollingClient::answerWhenDone(const WaitingGrab& start)
     return answered->value_or(Done); // not sent when the reply waits: it answers instead
 }
 
-int PollingClient::handedOver(bool handed)
+int PollingClient::answerGrab(const HandOver& handOver)
 {
-    if (handed)
-        return Done;
-    m_lastError = signedOut;
+    const std::optional<CheckedBusObject::DelayedReply> reply = CheckedBusObject::delayReply();
+    auto answered = std::make_shared<std::optional<int>>();
+    handOver([self = QPointer(this), reply, answered](const QString& error) {
+        const int result = error.isEmpty() ? Done : Failed;
+        *answered = result;
+        if (self && !error.isEmpty())
+            self->m_lastError = error;
+        if (reply)
+            reply->send({ result });
+    });
+    // A caller in this process cannot wait: its job goes ahead once signed in.
+    return answered->value_or(Done); // not sent when the reply waits: it answers instead
+}
+
+int PollingClient::refuse(const QString& reason)
+{
+    m_lastError = reason;
     return Failed;
 }
 
@@ -171,9 +184,12 @@ QString PollingClient::fileProblem(const QString& filePath)
 {
     if (filePath.isEmpty() || !QDir::isAbsolutePath(filePath))
         return QStringLiteral("The file to upload must be named by its full path: \"%1\".").arg(filePath);
-    // Only regular files have an end: a device, a pipe or a socket would be read for ever.
+    // Only regular files have an end: a device, a pipe or a socket would be read for ever. A file
+    // that is not there could only fail later, after the caller was told all went well.
     const QFileInfo file(filePath);
-    if (file.exists() && !file.isFile())
+    if (!file.exists())
+        return QStringLiteral("The file \"%1\" does not exist.").arg(filePath);
+    if (!file.isFile())
         return QStringLiteral("Only files can be uploaded, and \"%1\" is none.").arg(filePath);
     return {};
 }
@@ -296,26 +312,30 @@ int PollingClient::GrabFile(const QString& url, const QString& sourceUrl, const 
 {
     if (grabNeedsWindow())
         return Failed;
-    return handedOver(m_services.grabs.grabFile(url, sourceUrl, documentName));
+    if (const QString problem = GrabRequests::textProblem({ url, sourceUrl, documentName }); !problem.isEmpty())
+        return refuse(problem);
+    if (const QString problem = fileProblem(url); !problem.isEmpty())
+        return refuse(problem);
+    return answerGrab(
+        [&](const GrabRequests::Done& done) { m_services.grabs.grabFile(url, sourceUrl, documentName, done); });
 }
 
 int PollingClient::GrabNote()
 {
     if (grabNeedsWindow())
         return Failed;
-    if (m_services.grabs.grabNote())
-        return Done;
-    if (!m_services.session.isSignedIn())
-        return handedOver(false);
-    m_lastError = QStringLiteral("The note could not be written to the cache folder.");
-    return Failed;
+    return answerGrab([this](const GrabRequests::Done& done) { m_services.grabs.grabNote(done); });
 }
 
 int PollingClient::GrabWebAddress(const QString& url, const QString& documentName, int isLink)
 {
     if (grabNeedsWindow())
         return Failed;
-    return handedOver(m_services.grabs.grabWebAddress(url, documentName, AgentBusContract::isTrue(isLink)));
+    if (const QString problem = GrabRequests::textProblem({ url, documentName }); !problem.isEmpty())
+        return refuse(problem);
+    return answerGrab([&](const GrabRequests::Done& done) {
+        m_services.grabs.grabWebAddress(url, documentName, AgentBusContract::isTrue(isLink), done);
+    });
 }
 
 int PollingClient::GotoFolder(const QString& folderUuid, const QString& extraParams)
@@ -329,47 +349,57 @@ int PollingClient::GotoFolder(const QString& folderUuid, const QString& extraPar
 
 int PollingClient::GrabStart(int& grabId)
 {
-    grabId = m_services.grabs.start();
+    grabId = 0;
+    QString error;
+    const std::optional<GrabJobTable::Id> id = m_services.grabs.start(m_owner, error);
+    if (!id)
+        return refuse(error);
+    grabId = *id;
     return Done;
 }
 
 int PollingClient::GrabEnd(int grabId)
 {
-    // Signed out, or without a display, the job is dropped and the caller hears why. A job without
-    // items is dropped without a window: there is nothing to upload.
+    // Without a display the job is dropped and the caller hears why; signed out it waits for the
+    // sign-in, and the caller hears how that ended. A job without items is dropped without a window:
+    // there is nothing to upload.
     if (grabNeedsWindow()) {
-        m_services.grabs.cancel(grabId);
+        m_services.grabs.cancel(grabId, m_owner);
         return Failed;
     }
-    switch (m_services.grabs.end(grabId)) {
-    case GrabRequests::EndResult::NoSuchJob:
-        m_lastError = QStringLiteral("No grab job %1 is open.").arg(grabId);
-        return Failed;
-    case GrabRequests::EndResult::SignedOut:
-        return handedOver(false);
-    case GrabRequests::EndResult::Empty:
-    case GrabRequests::EndResult::HandedOver:
-        break;
-    }
-    return Done;
+    std::unique_ptr<GrabJob> job = m_services.grabs.take(grabId, m_owner);
+    if (!job)
+        return refuse(QStringLiteral("No grab job %1 is open.").arg(grabId));
+    if (job->items.isEmpty())
+        return Done;
+    return answerGrab([&](const GrabRequests::Done& done) { m_services.grabs.handOver(std::move(job), done); });
 }
 
 int PollingClient::GrabURL(int grabId, const QString& url, const QString& name, const QString& description,
     const QString& sourceUrl, int isLink)
 {
-    return m_services.grabs.addUrl(grabId, url, name, description, sourceUrl, AgentBusContract::isTrue(isLink))
-        ? Done
-        : Failed;
+    QString error;
+    if (m_services.grabs.addUrl(
+            grabId, m_owner, url, name, description, sourceUrl, AgentBusContract::isTrue(isLink), error))
+        return Done;
+    return refuse(error);
 }
 
-int PollingClient::GrabCancel(int grabId) { return grabId == 0 || m_services.grabs.cancel(grabId) ? Done : Failed; }
+int PollingClient::GrabCancel(int grabId)
+{
+    return grabId == 0 || m_services.grabs.cancel(grabId, m_owner) ? Done : Failed;
+}
 
 int PollingClient::GrabHTMLMorsel(
     const QString& url, const QString& sourceUrl, const QString& documentName, int width, int height)
 {
     if (grabNeedsWindow())
         return Failed;
-    return handedOver(m_services.grabs.grabHtmlMorsel(url, sourceUrl, documentName, width, height));
+    if (const QString problem = GrabRequests::textProblem({ url, sourceUrl, documentName }); !problem.isEmpty())
+        return refuse(problem);
+    return answerGrab([&](const GrabRequests::Done& done) {
+        m_services.grabs.grabHtmlMorsel(url, sourceUrl, documentName, width, height, done);
+    });
 }
 
 int PollingClient::CachePath(QString& path)

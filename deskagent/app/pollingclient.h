@@ -108,8 +108,8 @@ private:
     // the error text). Over the bus `call` runs on a worker thread and the caller's answer is sent
     // when it is done, so a slow service keeps no other caller and no window waiting.
     int callService(ServiceWork call, ServiceRecord record, QString* output);
-    // Why `filePath` cannot be an upload item, or nothing. A missing file is left to the upload, which
-    // fails its row.
+    // Why `filePath` cannot be an upload item or a grabbed file (not a full path, not there, or no
+    // regular file), or nothing.
     static QString fileProblem(const QString& filePath);
     // Without the agent's grab windows (an agent object made without them) these grabs fail.
     int notAvailable();
@@ -117,8 +117,14 @@ private:
     // over the bus through a delayed reply, so the agent keeps serving meanwhile.
     using WaitingGrab = std::function<void(GrabCommands& commands, const std::function<void(const QString&)>& done)>;
     int answerWhenDone(const WaitingGrab& start);
-    // Done for a job handed over, else Failed with the reason (nobody signed in).
-    int handedOver(bool handed);
+    // Starts a grab whose job may wait for the sign-in, and answers with its fate: Done once its job
+    // was handed over, Failed with the reason when it was dropped. Over the bus a job that waits is
+    // answered by a delayed reply; a caller in this process, which cannot wait, hears Done meanwhile.
+    using HandOver = std::function<void(const std::function<void(const QString& error)>& done)>;
+    int answerGrab(const HandOver& handOver);
+    // Failed, with the reason in the error text.
+    int refuse(const QString& reason);
+
     // Without a display: true, with the reason in the error text, when a grab would open the
     // sign-in dialog or the upload window.
     bool grabNeedsWindow();

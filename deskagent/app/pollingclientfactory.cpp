@@ -2,6 +2,7 @@
 
 #include "agentbuscontract.h"
 #include "buscallercheck.h"
+#include "grabrequests.h"
 
 #include "ipollingclientadaptor.h"
 #include "pollingclientfactoryadaptor.h"
@@ -81,6 +82,8 @@ void PollingClientFactory::onClientGone(const QString& client)
 {
     m_clientWatcher.removeWatchedService(client);
     m_callers.forget(client);
+    // The grab jobs it was filling can never be ended now.
+    m_services.grabs.dropJobsOf(client);
     std::vector<PollingClient*> gone;
     for (const auto& [path, instance] : m_instances) {
         if (instance.client->owner() == client)

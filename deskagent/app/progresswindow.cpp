@@ -76,8 +76,9 @@ ProgressWindow::ProgressWindow(UploadRun& run, TokenSource currentToken, QWidget
     m_fade->setStartValue(1.0);
     m_fade->setEndValue(0.0);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
-        showMinimized();
         setWindowOpacity(1.0);
+        if (!isAsking())
+            showMinimized();
     });
     followRun();
 }
@@ -158,15 +159,18 @@ QTreeWidget* ProgressWindow::buildItemList()
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setIconSize(QSize(16, 16));
-    list->header()->setStretchLastSection(false);
     for (const QString& name : std::as_const(m_names)) {
         auto* row = new QTreeWidgetItem(list, { name });
         row->setIcon(NameColumn, rowIcon(Waiting));
         row->setData(NameColumn, Qt::UserRole, int(Waiting));
     }
-    // The name column fits the names; the other two start as wide as their headings.
-    for (int column : { NameColumn, TimeColumn, StatusColumn })
-        list->resizeColumnToContents(column);
+    // The time and the status always fit their texts (as wide as their headings at first); the name
+    // column takes the rest of the width and follows the window's size, so no status is ever cut.
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(StatusColumn, QHeaderView::ResizeToContents);
     return list;
 }
 
@@ -254,10 +258,7 @@ void ProgressWindow::applyItem(int item, RowState state, const QString& timeText
     row->setIcon(NameColumn, rowIcon(state));
     row->setData(NameColumn, Qt::UserRole, int(state));
     row->setText(TimeColumn, timeText);
-    row->setText(StatusColumn, statusText);
-    if (!timeText.isEmpty())
-        m_list->resizeColumnToContents(TimeColumn);
-    m_list->resizeColumnToContents(StatusColumn);
+    row->setText(StatusColumn, statusText); // the time and status columns fit themselves
     m_list->scrollToItem(row);
     if (state == Uploading) {
         m_currentName = m_names.value(item);
@@ -294,7 +295,7 @@ void ProgressWindow::askRetry()
     m_retryQuestion = newQuestion(QStringLiteral("Upload Error"), AgentStrings::text(AgentStrings::UploadErrorRetry),
         QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Retry,
         &ProgressWindow::retryAnswered);
-    m_retryQuestion->open();
+    showQuestion(m_retryQuestion);
 }
 
 void ProgressWindow::retryAnswered(bool retry)
@@ -353,16 +354,31 @@ void ProgressWindow::cancelOrClose()
 
 void ProgressWindow::confirmCancel()
 {
+    // The window stays in view while the user reads its question: a window minimised under its
+    // own modal question could not be used again.
+    m_minimiseTimer.stop();
+    stopFade();
+    if (isMinimized())
+        showNormal();
     if (m_cancelQuestion) {
-        m_cancelQuestion->raise();
-        m_cancelQuestion->activateWindow();
+        showQuestion(m_cancelQuestion);
         return;
     }
     m_cancelQuestion = newQuestion(QStringLiteral("Cancel Upload"),
         QStringLiteral("Are you sure you would like to cancel this upload?"), QMessageBox::Yes | QMessageBox::No,
         QMessageBox::Yes, QMessageBox::No, &ProgressWindow::cancelAnswered);
-    m_cancelQuestion->open();
+    showQuestion(m_cancelQuestion);
 }
+
+void ProgressWindow::showQuestion(QMessageBox* question)
+{
+    if (!question->isVisible())
+        question->open(); // transient for this window, modal to it alone
+    question->raise();
+    question->activateWindow();
+}
+
+bool ProgressWindow::isAsking() const { return m_cancelQuestion || m_retryQuestion; }
 
 void ProgressWindow::cancelAnswered(bool yes)
 {
@@ -407,6 +423,8 @@ void ProgressWindow::storeAutoClose()
 void ProgressWindow::startFade()
 {
     m_minimiseTimer.stop();
+    if (isAsking())
+        return; // never out of sight while a question waits for the user
     if (m_fade->state() != QAbstractAnimation::Running)
         m_fade->start();
 }

@@ -65,6 +65,9 @@ public:
     // Shows the item's thumbnail side file, else the item's own file when it is at most 100 x 100
     // (a width of 0 means unknown), else hides the box.
     void showThumbnail(int item, int width, int height);
+    // Whether one of the window's questions (cancel, retry) is open; the window then neither fades
+    // nor minimises by itself.
+    bool isAsking() const;
 
 public Q_SLOTS:
     // The close box and Escape behave like the Cancel (later Close) button.
@@ -91,6 +94,8 @@ private:
     QMessageBox* newQuestion(const QString& caption, const QString& text, QMessageBox::StandardButtons buttons,
         QMessageBox::StandardButton yes, QMessageBox::StandardButton defaultButton,
         void (ProgressWindow::*answered)(bool));
+    // Shows the question, or brings it forward: transient for this window, raised and activated.
+    void showQuestion(QMessageBox* question);
     // Closes the question unanswered.
     void dropQuestion(QPointer<QMessageBox>& question);
     void closeWithResult(int result);

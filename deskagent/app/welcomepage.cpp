@@ -99,9 +99,13 @@ void WelcomePage::refresh(bool signingIn)
 
 void WelcomePage::updateError()
 {
-    const bool failed = m_session.errorKind() != SessionState::NoError;
+    const SessionState::ErrorKind kind = m_session.errorKind();
+    const bool failed = kind != SessionState::NoError;
     auto* text = static_cast<QLineEdit*>(control(ErrorText));
-    text->setText(failed ? m_session.errorMessage() : QString());
+    // The service's own word for a refused sign-in is no text for the user.
+    const QString shown = kind == SessionState::AccessDenied ? AgentStrings::text(AgentStrings::WrongEmailOrPassword)
+                                                             : m_session.errorMessage();
+    text->setText(failed ? shown : QString());
     text->setCursorPosition(0);
     text->setHidden(!failed);
     control(ErrorLabel)->setHidden(!failed);

@@ -6,19 +6,39 @@
 #include "htmlpiecewriter.h"
 #include "sessionstate.h"
 
+#include <QFile>
+
 GrabRequests::GrabRequests(const SessionState& session, QObject* mainWindow)
     : m_session(session)
     , m_mainWindow(mainWindow)
 {
 }
 
-bool GrabRequests::grabFile(const QString& url, const QString& sourceUrl, const QString& documentName)
+QString GrabRequests::signedOutText()
 {
-    return grabHtmlMorsel(url, sourceUrl, documentName, 0, 0);
+    return QStringLiteral(
+        "Nobody is signed in to Vistrel, so the grab was dropped; the sign-in window is open. Sign in, then try "
+        "again.");
 }
 
-bool GrabRequests::grabHtmlMorsel(
-    const QString& url, const QString& sourceUrl, const QString& documentName, qint32 width, qint32 height)
+QString GrabRequests::textProblem(const QStringList& texts)
+{
+    for (const QString& text : texts) {
+        if (text.size() > maxTextLength)
+            return QStringLiteral("A text of the grab is too long: %1 characters, at most %2.")
+                .arg(text.size())
+                .arg(maxTextLength);
+    }
+    return {};
+}
+
+void GrabRequests::grabFile(const QString& url, const QString& sourceUrl, const QString& documentName, const Done& done)
+{
+    grabHtmlMorsel(url, sourceUrl, documentName, 0, 0, done);
+}
+
+void GrabRequests::grabHtmlMorsel(const QString& url, const QString& sourceUrl, const QString& documentName,
+    qint32 width, qint32 height, const Done& done)
 {
     GrabItem item;
     item.address = url;
@@ -27,10 +47,10 @@ bool GrabRequests::grabHtmlMorsel(
     item.name = documentName;
     item.width = width;
     item.height = height;
-    return handOver(item);
+    handOver(item, done);
 }
 
-bool GrabRequests::grabWebAddress(const QString& url, const QString& documentName, bool isLink)
+void GrabRequests::grabWebAddress(const QString& url, const QString& documentName, bool isLink, const Done& done)
 {
     GrabItem item;
     item.address = url;
@@ -40,28 +60,56 @@ bool GrabRequests::grabWebAddress(const QString& url, const QString& documentNam
     item.webPage = !isLink;
     if (item.webPage)
         item.savePath = CacheFileName::next(); // the page is saved there before it is uploaded
-    return handOver(item);
+    handOver(item, done);
 }
 
-bool GrabRequests::grabNote()
+void GrabRequests::grabNote(const Done& done)
 {
-    if (!requireSignIn())
-        return false;
+    if (!m_session.isSignedIn() && !m_signInGate) {
+        whenSignedIn(done);
+        return;
+    }
     GrabItem item;
     item.address = item.savePath = CacheFileName::next();
     item.note = true;
     item.name = AgentStrings::text(AgentStrings::MyNote);
-    if (!HtmlPieceWriter(false, QString(), QString()).write(item.savePath, AgentStrings::text(AgentStrings::NoteText)))
-        return false;
-    return handOver(item);
+    if (!HtmlPieceWriter(false, QString(), QString())
+             .write(item.savePath, AgentStrings::text(AgentStrings::NoteText))) {
+        done(QStringLiteral("The note could not be written to the cache folder."));
+        return;
+    }
+    const QString notePath = item.savePath;
+    handOver(item, [done, notePath](const QString& error) {
+        if (!error.isEmpty())
+            QFile::remove(notePath);
+        done(error);
+    });
 }
 
-bool GrabRequests::addUrl(GrabJobTable::Id id, const QString& url, const QString& name, const QString& description,
-    const QString& sourceUrl, bool isLink)
+std::optional<GrabJobTable::Id> GrabRequests::start(const QString& owner, QString& error)
 {
-    GrabJob* job = m_open.find(id);
-    if (!job)
+    if (m_open.countOwnedBy(owner) >= maxOpenJobsPerClient) {
+        error = QStringLiteral("Too many grab jobs are open: at most %1 at once.").arg(maxOpenJobsPerClient);
+        return std::nullopt;
+    }
+    return m_open.open(owner);
+}
+
+bool GrabRequests::addUrl(GrabJobTable::Id id, const QString& owner, const QString& url, const QString& name,
+    const QString& description, const QString& sourceUrl, bool isLink, QString& error)
+{
+    GrabJob* job = m_open.find(id, owner);
+    if (!job) {
+        error = QStringLiteral("No grab job %1 is open.").arg(id);
         return false;
+    }
+    error = textProblem({ url, name, description, sourceUrl });
+    if (!error.isEmpty())
+        return false;
+    if (job->items.size() >= maxJobItems) {
+        error = QStringLiteral("The grab job is full: at most %1 items.").arg(maxJobItems);
+        return false;
+    }
     GrabItem item;
     if (isLink) {
         item.link = true;
@@ -76,35 +124,44 @@ bool GrabRequests::addUrl(GrabJobTable::Id id, const QString& url, const QString
     return true;
 }
 
-GrabRequests::EndResult GrabRequests::end(GrabJobTable::Id id)
+void GrabRequests::whenSignedIn(const Done& done)
 {
-    std::unique_ptr<GrabJob> job = m_open.take(id);
-    if (!job)
-        return EndResult::NoSuchJob;
-    if (job->items.isEmpty())
-        return EndResult::Empty;
-    return handOver(std::move(job)) ? EndResult::HandedOver : EndResult::SignedOut;
+    if (m_session.isSignedIn()) {
+        done({});
+        return;
+    }
+    if (m_signInGate) {
+        m_signInGate(done);
+        return;
+    }
+    if (m_mainWindow)
+        AgentMessage::post(m_mainWindow, AgentMessage::WM_APP_SIGNINREQUEST, 0, 1);
+    done(signedOutText());
 }
 
-bool GrabRequests::handOver(std::unique_ptr<GrabJob> job)
+void GrabRequests::handOver(std::unique_ptr<GrabJob> job, const Done& done)
 {
-    if (!requireSignIn())
-        return false;
-    GrabJobMessage::post(m_mainWindow, std::move(job));
-    return true;
+    // Kept here while the sign-in runs; dropped with the last copy of the callback otherwise.
+    auto kept = std::make_shared<std::unique_ptr<GrabJob>>(std::move(job));
+    const SessionState* session = &m_session;
+    QPointer<QObject> window = m_mainWindow;
+    whenSignedIn([kept, session, window, done](const QString& error) {
+        if (!error.isEmpty()) {
+            done(error);
+            return;
+        }
+        if (!window || !session->isSignedIn()) {
+            done(signedOutText());
+            return;
+        }
+        GrabJobMessage::post(window, std::move(*kept));
+        done({});
+    });
 }
 
-bool GrabRequests::requireSignIn() const
-{
-    if (m_session.isSignedIn())
-        return true;
-    AgentMessage::post(m_mainWindow, AgentMessage::WM_APP_SIGNINREQUEST, 0, 1);
-    return false;
-}
-
-bool GrabRequests::handOver(const GrabItem& item)
+void GrabRequests::handOver(const GrabItem& item, const Done& done)
 {
     auto job = std::make_unique<GrabJob>();
     job->items.append(item);
-    return handOver(std::move(job));
+    handOver(std::move(job), done);
 }

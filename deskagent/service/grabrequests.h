@@ -2,47 +2,78 @@
 
 #include "grabjobtable.h"
 
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 #include <memory>
 
 class QObject;
 class SessionState;
 
-// The grabs that need no window: they build a job and hand it to the main window, or, while nobody
-// is signed in, ask the main window for the sign-in dialog and drop the job. Runs on the main thread.
+// The grabs that need no window: they build a job and hand it to the main window. While nobody is
+// signed in a job waits for the sign-in the main window asks for (the dialog, or the automatic
+// sign-in), through the sign-in gate; it goes ahead once a user is signed in and is dropped, with the
+// reason, when the sign-in ends without one. Without a gate a signed-out job is dropped at once and
+// the sign-in dialog is asked for. Runs on the main thread.
 class GrabRequests {
 public:
+    // The fate of a grab, reported once: "" when its job was handed over (or, for whenSignedIn, a
+    // user is signed in), else why not.
+    using Done = std::function<void(const QString& error)>;
+    // Calls `done` once a user is signed in, or with the reason when the sign-in ends without one.
+    using SignInGate = std::function<void(Done done)>;
+
+    // The longest text a grab takes, in characters (as SetMembers takes its member list): a path,
+    // a web address, a name or a description is far shorter.
+    static constexpr qsizetype maxTextLength = 64 * 1024;
+    // The most items one grab job holds: the file manager's selection is at most 500 files.
+    static constexpr qsizetype maxJobItems = 500;
+    // The most jobs one client keeps open at once.
+    static constexpr qsizetype maxOpenJobsPerClient = 16;
+
     GrabRequests(const SessionState& session, QObject* mainWindow);
 
-    // The one-item grabs; false when the job was dropped because nobody is signed in.
-    bool grabFile(const QString& url, const QString& sourceUrl, const QString& documentName);
-    bool grabHtmlMorsel(
-        const QString& url, const QString& sourceUrl, const QString& documentName, qint32 width, qint32 height);
-    bool grabWebAddress(const QString& url, const QString& documentName, bool isLink);
-    // False also when the note's file cannot be written; nothing is handed over then. Signed out,
-    // no note is written.
-    bool grabNote();
+    void setSignInGate(SignInGate gate) { m_signInGate = std::move(gate); }
+    // Why a signed-out grab was dropped when nobody could sign in meanwhile.
+    static QString signedOutText();
 
-    // Jobs an automation client fills item by item. Each returns false for an identifier that names
-    // no open job, and then does nothing.
-    GrabJobTable::Id start() { return m_open.open(); }
-    bool addUrl(GrabJobTable::Id id, const QString& url, const QString& name, const QString& description,
-        const QString& sourceUrl, bool isLink);
-    // Hands the job over; a job without items is dropped, as there is nothing to upload, and so is
-    // every job while nobody is signed in.
-    enum class EndResult { NoSuchJob, Empty, HandedOver, SignedOut };
-    EndResult end(GrabJobTable::Id id);
-    bool cancel(GrabJobTable::Id id) { return m_open.take(id) != nullptr; }
+    // The one-item grabs; `done` hears the fate of the job.
+    void grabFile(const QString& url, const QString& sourceUrl, const QString& documentName, const Done& done);
+    void grabHtmlMorsel(const QString& url, const QString& sourceUrl, const QString& documentName, qint32 width,
+        qint32 height, const Done& done);
+    void grabWebAddress(const QString& url, const QString& documentName, bool isLink, const Done& done);
+    // The note's file is written before the job waits; a job that is dropped takes its file along.
+    // Signed out without a gate, no note is written.
+    void grabNote(const Done& done);
 
-    // Hands a job to the main window; false when nobody is signed in (the job is dropped then).
-    bool handOver(std::unique_ptr<GrabJob> job);
-    // True when a user is signed in; otherwise asks the main window for the sign-in dialog.
-    bool requireSignIn() const;
+    // Jobs an automation client fills item by item; each belongs to the client (`owner`, its bus
+    // connection) that opened it, and for any other an identifier names no open job. Each returns
+    // false, with the reason in `error`, for an identifier that names no open job of the owner (and
+    // then does nothing), a text that is too long, or a job or client that holds too much.
+    std::optional<GrabJobTable::Id> start(const QString& owner, QString& error);
+    bool addUrl(GrabJobTable::Id id, const QString& owner, const QString& url, const QString& name,
+        const QString& description, const QString& sourceUrl, bool isLink, QString& error);
+    // Takes the job out of the table to be handed over; null when `owner` has none open under `id`.
+    std::unique_ptr<GrabJob> take(GrabJobTable::Id id, const QString& owner) { return m_open.take(id, owner); }
+    bool cancel(GrabJobTable::Id id, const QString& owner) { return m_open.take(id, owner) != nullptr; }
+    // Drops every job the client opened (it left the bus).
+    void dropJobsOf(const QString& owner) { m_open.dropOwnedBy(owner); }
+
+    // Hands a job to the main window, at once or after the sign-in.
+    void handOver(std::unique_ptr<GrabJob> job, const Done& done);
+    // Calls `done` with "" when a user is signed in, at once or after the sign-in; otherwise with why
+    // not.
+    void whenSignedIn(const Done& done);
+
+    // Why a text of a grab is refused (too long), or "".
+    static QString textProblem(const QStringList& texts);
 
 private:
-    bool handOver(const GrabItem& item);
+    void handOver(const GrabItem& item, const Done& done);
 
     const SessionState& m_session;
-    QObject* m_mainWindow;
+    QPointer<QObject> m_mainWindow;
+    SignInGate m_signInGate;
     GrabJobTable m_open;
 };

@@ -9,5 +9,5 @@ UploadEnvironment UploadEnvironment::forAgent(const SessionState& session)
     const ConnectionSettings connection = ConnectionSettings::fromAgentSettings(settings);
     return { connection,
         { settings.serviceBaseAddress() + QStringLiteral("upload/"), connection.proxyServer, connection.proxyPort },
-        [&session] { return session.token(); }, UploadRetryPolicy() };
+        [&session] { return session.token(); }, UploadRetryPolicy(), settings.cacheFolder() };
 }

@@ -4,6 +4,11 @@
 #include "folderrecord.h"
 #include "sessionstate.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
 UploadJob::UploadJob(const QString& folderId, const SessionState& session)
     : m_folderId(folderId)
     , m_folderName(QStringLiteral("Folder"))
@@ -53,6 +58,33 @@ void UploadJob::prepare(const std::function<QString()>& newName)
         total += item.size;
     }
     m_totalBytes = total;
+}
+
+void UploadJob::removeCacheCopies(const QString& cacheFolder) const
+{
+    const QString root = cacheFolder.isEmpty() ? QString() : QDir(cacheFolder).canonicalPath();
+    if (root.isEmpty())
+        return;
+    const auto inCache = [&root](const QString& path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return !canonical.isEmpty() && canonical.startsWith(root + QLatin1Char('/'));
+    };
+    for (const Item& item : m_items) {
+        if (item.isLink || !(item.uploaded || m_cancelled))
+            continue;
+        QSet<QString> folders;
+        for (const UploadFileList::Entry& entry : item.files.entries) {
+            if (!inCache(entry.localPath) || !QFileInfo(entry.localPath).isFile())
+                continue;
+            QFile::remove(entry.localPath);
+            folders.insert(QFileInfo(entry.localPath).absolutePath());
+        }
+        // A piece's "_files" folder goes once it is empty; the cache itself stays.
+        for (const QString& folder : std::as_const(folders)) {
+            if (folder.endsWith(QLatin1String("_files")) && inCache(folder))
+                QDir().rmdir(folder);
+        }
+    }
 }
 
 bool UploadJob::hasPictures() const

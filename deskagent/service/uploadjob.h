@@ -47,6 +47,11 @@ public:
     const std::atomic<bool>& cancelFlag() const { return m_cancelled; }
     void addSentBytes(qint64 bytes) { m_sentBytes += bytes; }
     void setItemsDone(int count) { m_itemsDone = count; }
+    // Removes the files of the job's items that lie in `cacheFolder` (prepared copies, side files,
+    // pieces and their "_files" folders): of the items uploaded, and of every item once the job was
+    // cancelled. A failed item keeps its files (the cache sweep takes them later). Files elsewhere,
+    // the user's own, are never touched.
+    void removeCacheCopies(const QString& cacheFolder) const;
     // Whether any item is a picture, for the slideshow offer.
     bool hasPictures() const;
 

@@ -52,7 +52,9 @@ bool UploadWorker::runJob(UploadJob& job, UploadObserver& observer, const Upload
     const UploadTransport transport(
         environment.target, environment.currentToken, client, job.cancelFlag(),
         [&observer] { return observer.askRetry(); }, environment.retry);
-    return UploadWorker(job, client, transport, observer).run();
+    const bool uploaded = UploadWorker(job, client, transport, observer).run();
+    job.removeCacheCopies(environment.cacheFolder);
+    return uploaded;
 }
 
 bool UploadWorker::run()

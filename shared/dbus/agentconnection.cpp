@@ -160,14 +160,14 @@ bool AgentConnection::grabPhotos() { return create() && succeeded(patientClient(
 
 bool AgentConnection::grabFile(const QString& url, const QString& sourceUrl, const QString& documentName)
 {
-    return create() && succeeded(client().GrabFile(url, sourceUrl, documentName));
+    return create() && succeeded(patientClient().GrabFile(url, sourceUrl, documentName));
 }
 
-bool AgentConnection::grabNote() { return create() && succeeded(client().GrabNote()); }
+bool AgentConnection::grabNote() { return create() && succeeded(patientClient().GrabNote()); }
 
 bool AgentConnection::grabWebAddress(const QString& url, const QString& documentName, bool isLink)
 {
-    return create() && succeeded(client().GrabWebAddress(url, documentName, AgentBusContract::flag(isLink)));
+    return create() && succeeded(patientClient().GrabWebAddress(url, documentName, AgentBusContract::flag(isLink)));
 }
 
 bool AgentConnection::gotoFolder(const QString& folderUuid, const QString& extraParams)
@@ -177,7 +177,7 @@ bool AgentConnection::gotoFolder(const QString& folderUuid, const QString& extra
 
 bool AgentConnection::grabStart(qint32& grabId) { return create() && succeeded(client().GrabStart(), grabId); }
 
-bool AgentConnection::grabEnd(qint32 grabId) { return create() && succeeded(client().GrabEnd(grabId)); }
+bool AgentConnection::grabEnd(qint32 grabId) { return create() && succeeded(patientClient().GrabEnd(grabId)); }
 
 bool AgentConnection::grabUrl(qint32 grabId, const QString& url, const QString& name, const QString& description,
     const QString& sourceUrl, bool isLink)
@@ -191,7 +191,7 @@ bool AgentConnection::grabCancel(qint32 grabId) { return create() && succeeded(c
 bool AgentConnection::grabHtmlMorsel(
     const QString& url, const QString& sourceUrl, const QString& documentName, qint32 width, qint32 height)
 {
-    return create() && succeeded(client().GrabHTMLMorsel(url, sourceUrl, documentName, width, height));
+    return create() && succeeded(patientClient().GrabHTMLMorsel(url, sourceUrl, documentName, width, height));
 }
 
 bool AgentConnection::cachePath(QString& path) { return create() && succeeded(client().CachePath(), path); }

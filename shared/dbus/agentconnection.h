@@ -78,7 +78,7 @@ public:
 
     // How long an ordinary call may take. The calls that wait for the service have no limit here, as
     // the agent's own service time-outs are longer, and neither have the grabs that wait for the user
-    // (the pickers, the video recorder's question).
+    // (the pickers, the video recorder's question) or for the sign-in (those that hand over a job).
     static constexpr int callTimeoutMs = 25000;
 
 private:

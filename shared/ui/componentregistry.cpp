@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -65,10 +66,13 @@ struct LookupCache {
     QHash<QString, std::optional<QString>> libraries;
 };
 
-LookupCache& lookupCache()
+// One cache per classes file (the machine's and the user's), by path.
+LookupCache& lookupCache(const QString& path)
 {
-    static auto* cache = new LookupCache; // never destroyed: lookups may run while statics go
-    return *cache;
+    static auto* mutex = new QMutex; // never destroyed: lookups may run while statics go
+    static auto* caches = new std::map<QString, LookupCache>;
+    const QMutexLocker locker(mutex);
+    return (*caches)[path];
 }
 } // namespace
 
@@ -88,12 +92,13 @@ QString ComponentRegistry::versionIndependent(const QString& progId)
     return progId.left(match.capturedStart());
 }
 
-bool ComponentRegistry::registerComponents(const QString& libraryPath, const QStringList& progIds)
+bool ComponentRegistry::registerComponents(
+    const QString& libraryPath, const QStringList& progIds, SettingsHive::Hive hive)
 {
     if (!QDir::isAbsolutePath(libraryPath) || progIds.isEmpty()
         || !std::all_of(progIds.begin(), progIds.end(), isValidProgId))
         return false;
-    SettingsHive classes(SettingsHive::Hive::Classes);
+    SettingsHive classes(hive);
     const QStringList all = withVersionIndependent(progIds);
     return std::all_of(all.begin(), all.end(), [&classes, &libraryPath](const QString& progId) {
         return classes.setText(libraryKey(progId), QString(), libraryPath);
@@ -115,11 +120,24 @@ std::optional<QString> ComponentRegistry::libraryFor(const QString& progId)
 {
     if (!isValidProgId(progId))
         return std::nullopt;
-    const SettingsHive classes(SettingsHive::Hive::Classes);
+    // The user's own entries come first, as the user's classes do before the machine's.
+    for (const SettingsHive::Hive hive : { SettingsHive::Hive::UserClasses, SettingsHive::Hive::Classes }) {
+        const std::optional<QString> library = lookUp(hive, progId);
+        if (library && !library->isEmpty())
+            return library;
+    }
+    return lookUp(SettingsHive::Hive::Classes, progId);
+}
+
+std::optional<QString> ComponentRegistry::lookUp(SettingsHive::Hive hive, const QString& progId)
+{
+    const SettingsHive classes(hive);
+    if (classes.filePath().isEmpty())
+        return std::nullopt;
     const auto state = settledState(classes.filePath());
     if (!state)
         return classes.text(libraryKey(progId), QString());
-    LookupCache& cache = lookupCache();
+    LookupCache& cache = lookupCache(classes.filePath());
     const QString key = progId.toLower();
     {
         const QMutexLocker locker(&cache.mutex);

@@ -4,6 +4,7 @@
 // identifier. Static; callable from any thread. The file is read afresh on every call, except that
 // libraryFor keeps its answers while the file stays the same (path, inode, size and times; never for a
 // file changed in the last moments). Bad identifiers and failed writes are reported by the result.
+#include "settingshive.h"
 #include "vistrel_ui_export.h"
 
 #include <QList>
@@ -30,14 +31,17 @@ public:
     // The identifier without its version suffix; unchanged when it has none.
     static QString versionIndependent(const QString& progId);
 
-    // Enters each identifier and its form without version for the library. False when the library
-    // path is not absolute, an identifier is invalid (then nothing is written) or a write failed.
-    static bool registerComponents(const QString& libraryPath, const QStringList& progIds);
+    // Enters each identifier and its form without version for the library, in the classes file
+    // `hive` (the machine's, or the user's own). False when the library path is not absolute, an
+    // identifier is invalid (then nothing is written) or a write failed.
+    static bool registerComponents(
+        const QString& libraryPath, const QStringList& progIds, SettingsHive::Hive hive = SettingsHive::Hive::Classes);
     // Removes those of the identifiers' entries that name this library; entries another library
     // made are left alone. False when a removal failed.
     static bool unregisterComponents(const QString& libraryPath, const QStringList& progIds);
 
-    // The library entered for the identifier; none when it is not registered or invalid.
+    // The library entered for the identifier, in the user's classes file or else in the machine's;
+    // none when it is not registered or invalid.
     static std::optional<QString> libraryFor(const QString& progId);
     // Every control entry of the file, sorted by identifier.
     static QList<Entry> registeredControls();
@@ -46,10 +50,13 @@ public:
     // asked for its identifiers, and entered or removed. AutomationResult::S_OK or E_FAIL.
     static int registerLibraryAt(const void* address);
     static int unregisterLibraryAt(const void* address);
+    // The identifiers the control library at `libraryPath` makes (loading it); none when it is no
+    // control library.
+    static std::optional<QStringList> pluginProgIds(const QString& libraryPath);
 
 private:
     static QString libraryKey(const QString& progId);
     static QStringList withVersionIndependent(const QStringList& progIds);
     static QString libraryContaining(const void* address);
-    static std::optional<QStringList> pluginProgIds(const QString& libraryPath);
+    static std::optional<QString> lookUp(SettingsHive::Hive hive, const QString& progId);
 };

@@ -5,11 +5,14 @@
 #include "documentrecord.h"
 #include "documentstore.h"
 #include "folderoperations.h"
+#include "servicedatabase.h"
 #include "servicetestclient.h"
 #include "soaprequest.h"
 #include "uploadarea.h"
 
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -46,6 +49,8 @@ private Q_SLOTS:
     void documentRecord_data();
     void documentRecord();
     void folderAttributesInOrder();
+    void databaseIsPrivate_data();
+    void databaseIsPrivate();
 };
 
 void TestServiceCore::destinationNames_data()
@@ -313,6 +318,37 @@ void TestServiceCore::folderAttributesInOrder()
                                           "<info t=\"t1\"/>\n</f>\n<f n=\"M\" u=\"u-2\" my=\"1\"><info/>\n</f>\n"
                                           "</Folders>")),
         qPrintable(text));
+}
+
+// The accounts' database is the owner's alone, also in a data folder that others may enter and
+// when an earlier run left it readable.
+void TestServiceCore::databaseIsPrivate_data()
+{
+    QTest::addColumn<int>("existingMode"); // 0: no file yet
+    QTest::newRow("new database") << 0;
+    QTest::newRow("readable database left behind") << 0644;
+}
+
+void TestServiceCore::databaseIsPrivate()
+{
+    QFETCH(int, existingMode);
+    QTemporaryDir folder;
+    QVERIFY(QFile::setPermissions(folder.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::ExeOther));
+    const QString path = folder.filePath(QStringLiteral("service.db"));
+    if (existingMode != 0) {
+        ServiceDatabase earlier(path);
+        QString error;
+        QVERIFY2(earlier.open(&error), qPrintable(error));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(existingMode)), 0);
+    }
+    ServiceDatabase database(path);
+    QString error;
+    QVERIFY2(database.open(&error), qPrintable(error));
+    struct stat info { };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
 }
 
 QTEST_GUILESS_MAIN(TestServiceCore)

@@ -44,8 +44,10 @@ for entry in share/applications/vistrel-deskagent.desktop share/kio/servicemenus
     grep -qF "Exec=\"${prefix//%/%%}/bin/" "$prefix/$entry" || fail "$entry does not name $prefix/bin"
 done
 if [ -e "$prefix/wav" ]; then fail "the sounds are installed in wav/, not share/vistrel/"; fi
-grep -qF "text:$prefix/lib/libitemsheet.so" "$prefix/etc/vistrel/classes.conf" ||
-    fail "the installed classes file does not name the installed control library"
+for control in libitemsheet libpostpanel; do
+    grep -qF "text:$prefix/lib/$control.so" "$prefix/etc/vistrel/classes.conf" ||
+        fail "the installed classes file does not name the installed $control.so"
+done
 
 # The installed programs, with settings of their own and nothing pointing at the build.
 run() {
@@ -63,7 +65,8 @@ cat "$root"/loads.* >"$root/loads"
 grep -qF "file=$prefix/lib/libitemsheet.so [0];  dynamically loaded" "$root/loads" ||
     grep -qF "file=$prefix/lib/libitemsheet.so" "$root/loads" || fail "/RegServer did not load the installed plugin"
 if grep -F "$build" "$root/loads"; then fail "the installed agent loaded files of the build folder"; fi
-grep -qF "text:$prefix/lib/libitemsheet.so" "$prefix/etc/vistrel/classes.conf" ||
+for control in libitemsheet libpostpanel; do
+    grep -qF "text:$prefix/lib/$control.so" "$prefix/etc/vistrel/classes.conf" ||
     fail "/RegServer did not enter the installed control library"
 grep -qF "$prefix/bin/deskagent" "$root/data/dbus-1/services/deskagent.PollingClient.service" ||
     fail "/RegServer did not register the installed agent"

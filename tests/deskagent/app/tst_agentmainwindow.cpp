@@ -6,26 +6,35 @@
 #include "agentstrings.h"
 #include "connectivity.h"
 #include "credentials.h"
+#include "filepicker.h"
+#include "grabcommands.h"
 #include "localserviceprocess.h"
 #include "newversiondialog.h"
 #include "noticesound.h"
 #include "noticetoast.h"
+#include "progresswindow.h"
 #include "runningjob.h"
 #include "sessionstate.h"
 #include "settingshive.h"
 #include "settingsstore.h"
 #include "signindialog.h"
+#include "tipdialog.h"
 #include "trayicon.h"
 #include "traymenu.h"
+#include "uploadjob.h"
+#include "uploadrun.h"
 #include "welcomepage.h"
 
 #include "findcontrol.h"
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +46,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -432,6 +442,62 @@ private Q_SLOTS:
         QCOMPARE(agent.openedPages.size(), 1);
     }
 
+    void pickerOpensInTheHomeFolderUncut()
+    {
+        addUser(u"ivy@example.org"_s);
+        storeCredentials(u"ivy@example.org"_s, goodPassword, true);
+        Agent agent({ 600000, 600000 });
+        agent.window.initialise(false);
+        agent.window.startSignIn();
+        QTRY_VERIFY_WITH_TIMEOUT(signedIn(agent), 15000);
+        QPointer<FilePicker> picker;
+        connect(&agent.window.grabCommands(), &GrabCommands::pickerOpened, this,
+            [&picker](FilePicker* opened) { picker = opened; });
+        agent.window.grabCommands().pickFiles(FilePicker::Kind::Files, [](const QString&) {});
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->dialog() || qobject_cast<TipDialog*>(QApplication::activeModalWidget()));
+        if (auto* tip = qobject_cast<TipDialog*>(QApplication::activeModalWidget()))
+            tip->accept();
+        QTRY_VERIFY(picker->dialog() && picker->dialog()->isVisible());
+        QCOMPARE(picker->dialog()->directory().absolutePath(), QDir(QDir::homePath()).absolutePath());
+        const QSize room = picker->dialog()->screen()->availableGeometry().size();
+        QVERIFY(picker->dialog()->width() >= std::min(800, room.width() * 8 / 10));
+        picker->dialog()->reject();
+    }
+
+    void trayClickBringsUploadsBack()
+    {
+        Agent agent;
+        agent.window.initialise(false);
+        UploadJob job(u"no-such-folder"_s, agent.session);
+        job.addItem(u"/nowhere/a.txt"_s, QString(), u"<document n=\"a.txt\"/>"_s, false);
+        UploadRun run(job);
+        ProgressWindow progress(run, [] { return QString(); });
+        progress.showMinimized();
+        QTRY_VERIFY(progress.isMinimized());
+        agent.window.onTrayActivated(QSystemTrayIcon::Trigger);
+        QTRY_VERIFY(agent.window.isVisible());
+        QTRY_VERIFY(!progress.isMinimized());
+        QVERIFY(progress.isVisible());
+    }
+
+    void windowsOfTheHiddenWindowAreCentred()
+    {
+        addUser(u"hank@example.org"_s);
+        storeCredentials(u"hank@example.org"_s, goodPassword, false);
+        Agent agent({ 600000, 600000 });
+        agent.window.initialise(false);
+        agent.window.openSignInDialog();
+        SignInDialog* dialog = agent.window.signInDialog();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QPoint middle = dialog->screen()->availableGeometry().center();
+        QTRY_VERIFY2((dialog->frameGeometry().center() - middle).manhattanLength() < 40,
+            qPrintable(u"dialog at %1,%2"_s.arg(dialog->frameGeometry().center().x())
+                           .arg(dialog->frameGeometry().center().y())));
+        dialog->reject();
+    }
+
     void trayClicksOnEveryArea_data()
     {
         QTest::addColumn<QList<int>>("reported");
@@ -554,6 +620,64 @@ private Q_SLOTS:
         upload->ended = true;
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(old), 20000);
         QVERIFY(QFile::exists(fresh));
+    }
+
+    void signedOutGrabWaitsForTheSignIn_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QString>("password"); // stored
+        QTest::addColumn<int>("dialogAnswer"); // -1: no dialog, else the dialog's result
+        QTest::addColumn<bool>("picked");
+        QTest::newRow("automatic sign-in") << true << goodPassword << -1 << true;
+        QTest::newRow("dialog, signed in") << false << goodPassword << int(QDialog::Accepted) << true;
+        QTest::newRow("dialog, cancelled") << false << goodPassword << int(QDialog::Rejected) << false;
+        QTest::newRow("wrong stored password, then signed in")
+            << true << u"not the password"_s << int(QDialog::Accepted) << true;
+    }
+
+    void signedOutGrabWaitsForTheSignIn()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(QString, password);
+        QFETCH(int, dialogAnswer);
+        QFETCH(bool, picked);
+        addUser(u"gina@example.org"_s);
+        storeCredentials(u"gina@example.org"_s, password, automatic);
+        Agent agent({ 600000, 600000 }); // the grab comes before any heartbeat
+        agent.window.initialise(false);
+        QPointer<FilePicker> picker;
+        connect(&agent.window.grabCommands(), &GrabCommands::pickerOpened, this,
+            [&picker](FilePicker* opened) { picker = opened; });
+        std::optional<QString> answer;
+        agent.window.grabCommands().pickFiles(
+            FilePicker::Kind::Files, [&answer](const QString& error) { answer = error; });
+        QVERIFY(!answer); // waits for the sign-in it asked for
+
+        if (dialogAnswer >= 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(agent.window.signInDialog(), 15000);
+            QVERIFY(!answer);
+            SignInDialog* dialog = agent.window.signInDialog();
+            control<QLineEdit>(dialog, SignInDialog::PasswordBox)->setText(goodPassword);
+            if (dialogAnswer == QDialog::Accepted)
+                dialog->accept();
+            else
+                dialog->reject();
+        }
+        if (!picked) {
+            QTRY_VERIFY(answer);
+            QVERIFY2(answer->contains(u"cancelled"_s), qPrintable(*answer));
+            QVERIFY(!picker);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(picker, 15000);
+        QVERIFY(agent.session.isSignedIn());
+        QVERIFY(!answer);
+        QTRY_VERIFY(picker->dialog() || qobject_cast<TipDialog*>(QApplication::activeModalWidget()));
+        if (auto* tip = qobject_cast<TipDialog*>(QApplication::activeModalWidget()))
+            tip->accept();
+        QTRY_VERIFY(picker->dialog());
+        picker->dialog()->reject();
+        QTRY_COMPARE(answer, std::optional<QString>(QString()));
     }
 
     void grabJobMessageIsHarmless()

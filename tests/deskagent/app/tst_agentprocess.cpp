@@ -111,8 +111,23 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(agentProgram()).isExecutable());
         QVERIFY(bus().isConnected());
         QVERIFY2(!nameOwned(), "another agent runs on this bus");
-        // The agents of this test keep their settings to themselves.
+        // The agents of this test keep their settings to themselves, with an account stored: a first
+        // start would show the welcome window.
         m_environment = AgentTestEnvironment::useOwnSettings(m_folders);
+        QVERIFY(SettingsStore::writeSettingText(
+            SettingsStore::rootKey(), Credentials::emailValueName(), u"ann@example.org"_s));
+    }
+
+    void firstStartShowsTheWelcomeWindow()
+    {
+        QTemporaryDir fresh;
+        QProcessEnvironment environment = m_environment;
+        environment.insert(u"XDG_CONFIG_HOME"_s, fresh.filePath(u"config"_s));
+        AgentProcess agent(environment);
+        QTRY_VERIFY_WITH_TIMEOUT(nameOwned(), startTimeoutMs);
+        QTRY_VERIFY(agentWindowShown(agent.pid()));
+        sendCloseGateway(u"/"_s);
+        QVERIFY(agent.process().waitForFinished(startTimeoutMs));
     }
 
     void cleanup() { QTRY_VERIFY(!nameOwned()); }

@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 // Xlib last: its macros would clash with the headers above.
 #include "shownwindows.h"
 
@@ -145,6 +147,32 @@ private Q_SLOTS:
         QCOMPARE(AgentTestEnvironment::resultOf(call(instanceCall(path, u"Login"_s, { -1 }))), AgentBusContract::Done);
         QTRY_COMPARE_WITH_TIMEOUT(isLoggedIn(path), AgentBusContract::flagTrue, startTimeoutMs);
         QVERIFY(!shownWindowNames().contains(u"Sign In to your Vistrel account"_s));
+    }
+
+    void grabAtOnceWaitsForTheAutomaticSignIn()
+    {
+        storeCredentials(true);
+        QVERIFY(AgentTestEnvironment::setActivationEnvironment(bus(), m_environment));
+        QVERIFY(!agentRuns());
+        QFile file(m_folders.filePath(u"capture.txt"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("grabbed at start\n") > 0);
+        file.close();
+
+        // The client that starts the agent grabs at once, while the agent has not signed in yet.
+        const QDBusMessage created = call(createInstanceCall());
+        QVERIFY2(created.type() == QDBusMessage::ReplyMessage, qPrintable(created.errorMessage()));
+        const QString path = created.arguments().value(0).value<QDBusObjectPath>().path();
+        const QDBusMessage grabbed
+            = call(instanceCall(path, u"GrabFile"_s, { file.fileName(), QString(), u"capture"_s }));
+        QVERIFY2(AgentTestEnvironment::resultOf(grabbed) == AgentBusContract::Done,
+            qPrintable(textOf(path, u"LastErrorMessage"_s)));
+        QCOMPARE(isLoggedIn(path), AgentBusContract::flagTrue);
+        const auto uploadWindowShown = [] {
+            const QStringList names = shownWindowNames();
+            return std::any_of(
+                names.cbegin(), names.cend(), [](const QString& name) { return name.startsWith(u"Upload File"_s); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(uploadWindowShown(), startTimeoutMs);
     }
 
     void headlessAgentServesTheBus_data()

@@ -301,6 +301,7 @@ private Q_SLOTS:
         QTest::newRow("folder") << m_files.path() << int(AgentBusContract::Failed);
         QTest::newRow("device") << u"/dev/zero"_s << int(AgentBusContract::Failed);
         QTest::newRow("pipe") << m_files.filePath(u"pipe"_s) << int(AgentBusContract::Failed);
+        QTest::newRow("missing") << m_files.filePath(u"missing.txt"_s) << int(AgentBusContract::Failed);
         QTest::newRow("file") << m_files.filePath(u"file.txt"_s) << int(AgentBusContract::Done);
     }
 
@@ -415,7 +416,7 @@ private Q_SLOTS:
         QString error;
         client.LastErrorMessage(error);
         QVERIFY2(error.contains(u"signed in"_s), qPrintable(error));
-        QCOMPARE(client.GrabFile(u"/tmp/b.txt"_s, {}, u"b"_s), AgentBusContract::Failed);
+        QCOMPARE(client.GrabFile(writeFile(u"b.txt"_s, "b"), {}, u"b"_s), AgentBusContract::Failed);
         QCoreApplication::sendPostedEvents(&m_window);
         QVERIFY(m_window.grabJobs.isEmpty());
         QCOMPARE(m_window.messages.size(), 2);
@@ -424,6 +425,90 @@ private Q_SLOTS:
             QCOMPARE(message.wParam, qintptr(0));
             QCOMPARE(message.lParam, qintptr(1));
         }
+    }
+
+    void grabbedFilesMustBeFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << QString() << u"full path"_s;
+        QTest::newRow("relative") << u"docs/a.txt"_s << u"full path"_s;
+        QTest::newRow("missing") << m_files.filePath(u"missing.txt"_s) << u"does not exist"_s;
+        QTest::newRow("folder") << m_files.path() << u"is none"_s;
+        QTest::newRow("device") << u"/dev/null"_s << u"is none"_s;
+        QTest::newRow("link to a device") << m_files.filePath(u"zero.jpg"_s) << u"is none"_s;
+        QTest::newRow("file") << m_files.filePath(u"file.txt"_s) << QString();
+    }
+
+    void grabbedFilesMustBeFiles()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        QVERIFY(!writeFile(u"file.txt"_s, "text").isEmpty());
+        QVERIFY(QFile::exists(m_files.filePath(u"zero.jpg"_s))
+            || QFile::link(u"/dev/zero"_s, m_files.filePath(u"zero.jpg"_s)));
+        PollingClient client(*m_services, QString());
+        QCOMPARE(client.GrabFile(path, {}, u"grabbed"_s),
+            reason.isEmpty() ? AgentBusContract::Done : AgentBusContract::Failed);
+        const QString error = text(client, &PollingClient::LastErrorMessage);
+        QVERIFY2(reason.isEmpty() ? error.isEmpty() : error.contains(reason), qPrintable(error));
+        QCoreApplication::sendPostedEvents(&m_window);
+        QCOMPARE(m_window.grabJobs.size(), reason.isEmpty() ? 1 : 0);
+    }
+
+    void grabJobsBelongToTheirClient()
+    {
+        PollingClient ann(*m_services, u":1.100"_s);
+        PollingClient annAgain(*m_services, u":1.100"_s); // another instance of the same connection
+        PollingClient bob(*m_services, u":1.200"_s);
+        int grabId = 0;
+        QCOMPARE(ann.GrabStart(grabId), AgentBusContract::Done);
+        const QString file = writeFile(u"owned.txt"_s, "owned");
+        QCOMPARE(bob.GrabURL(grabId, file, u"n"_s, {}, {}, 0), AgentBusContract::Failed);
+        QCOMPARE(bob.GrabCancel(grabId), AgentBusContract::Failed);
+        QCOMPARE(bob.GrabEnd(grabId), AgentBusContract::Failed);
+        QCOMPARE(annAgain.GrabURL(grabId, file, u"n"_s, {}, {}, 0), AgentBusContract::Done);
+        QCOMPARE(ann.GrabEnd(grabId), AgentBusContract::Done);
+        QCoreApplication::sendPostedEvents(&m_window);
+        QCOMPARE(m_window.grabJobs.size(), 1);
+        QCOMPARE(m_window.grabJobs.first().items.size(), 1);
+
+        // A client that leaves the bus leaves no job behind.
+        QCOMPARE(bob.GrabStart(grabId), AgentBusContract::Done);
+        m_grabs->dropJobsOf(u":1.200"_s);
+        QCOMPARE(bob.GrabCancel(grabId), AgentBusContract::Failed);
+    }
+
+    void grabsAreBounded()
+    {
+        PollingClient client(*m_services, u":1.300"_s);
+        const QString file = writeFile(u"bounded.txt"_s, "bounded");
+        const QString longText(GrabRequests::maxTextLength + 1, u'x');
+        const auto refused = [&client](int result, const QString& words) {
+            const QString error = text(client, &PollingClient::LastErrorMessage);
+            return result == AgentBusContract::Failed && error.contains(words);
+        };
+        QVERIFY(refused(client.GrabFile(file, longText, u"n"_s), u"too long"_s));
+        QVERIFY(refused(client.GrabWebAddress(longText, u"n"_s, 0), u"too long"_s));
+        QVERIFY(refused(client.GrabHTMLMorsel(file, {}, longText, 0, 0), u"too long"_s));
+
+        QList<int> ids;
+        for (int i = 0; i < GrabRequests::maxOpenJobsPerClient; ++i) {
+            int grabId = 0;
+            QCOMPARE(client.GrabStart(grabId), AgentBusContract::Done);
+            ids << grabId;
+        }
+        int grabId = 0;
+        QVERIFY(refused(client.GrabStart(grabId), u"Too many"_s));
+        QCOMPARE(grabId, 0);
+        QVERIFY(refused(client.GrabURL(ids.first(), longText, u"n"_s, {}, {}, 0), u"too long"_s));
+        for (int i = 0; i < GrabRequests::maxJobItems; ++i)
+            QCOMPARE(client.GrabURL(ids.first(), file, u"n"_s, {}, {}, 0), AgentBusContract::Done);
+        QVERIFY(refused(client.GrabURL(ids.first(), file, u"n"_s, {}, {}, 0), u"full"_s));
+        for (const int id : ids)
+            QCOMPARE(client.GrabCancel(id), AgentBusContract::Done);
+        QCoreApplication::sendPostedEvents(&m_window);
+        QVERIFY(m_window.grabJobs.isEmpty());
     }
 
     void headlessCallsThatNeedAWindowFail_data()

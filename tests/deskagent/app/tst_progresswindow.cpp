@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -668,6 +669,59 @@ private Q_SLOTS:
         // The end brings it back.
         fromWorker([&] { window->run()->finished(false, false, QStringLiteral("Upload Failed - a.txt")); });
         QTRY_VERIFY(!window->isMinimized());
+    }
+
+    void statusColumnIsNeverCut()
+    {
+        const auto job = makeJob({ QStringLiteral("a rather long document name that would take all the width.txt") });
+        const auto window = showWindow(*job);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QString status = QStringLiteral("Uploaded Successfully");
+        fromWorker([&] {
+            window->run()->itemChanged(0, UploadObserver::ItemState::Uploaded, QStringLiteral("12 Seconds"), status);
+        });
+        QTRY_COMPARE(row(*window, 0)->text(ProgressWindow::StatusColumn), status);
+        auto* list = control<QTreeWidget>(*window, ProgressWindow::ItemList);
+        QHeaderView* header = list->header();
+        const auto statusEnd = [&] {
+            return header->sectionViewportPosition(ProgressWindow::StatusColumn)
+                + header->sectionSize(ProgressWindow::StatusColumn);
+        };
+        QTRY_VERIFY(header->sectionSize(ProgressWindow::StatusColumn) >= list->fontMetrics().horizontalAdvance(status));
+        QVERIFY(statusEnd() <= list->viewport()->width());
+        // The columns fill the list, also once the window grows.
+        QCOMPARE(header->length(), list->viewport()->width());
+        window->resize(window->width() + 200, window->height());
+        QTRY_COMPARE(header->length(), list->viewport()->width());
+        saveScreenshot(*window, QStringLiteral("progress-status-column"));
+    }
+
+    // Maximised, the close box asks, and the user reads the question past the time the window would
+    // slip away: neither the window nor its question fades or minimises, and once answered the window
+    // takes input again (a window minimised under its own modal question never could).
+    void openQuestionKeepsTheWindowInView()
+    {
+        const auto job = makeJob({ QStringLiteral("a.txt") });
+        const auto window = showWindow(*job);
+        window->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        fromWorker([&] { window->run()->progressChanged(10, 1000); }); // the minimise timer starts
+        window->close();
+        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(question->windowHandle());
+        QCOMPARE(question->windowHandle()->transientParent(), window->windowHandle());
+
+        QTest::qWait(ProgressWindow::minimiseDelayMs + ProgressWindow::fadeMs + 500);
+        QVERIFY(!window->isMinimized());
+        QCOMPARE(window->windowOpacity(), 1.0);
+        QVERIFY(question->isVisible());
+
+        window->showNormal();
+        QTest::mouseClick(question->button(QMessageBox::No), Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!job->cancelFlag().load());
+        QVERIFY(window->isVisible() && !window->isMinimized());
     }
 
     void uploadsThroughThePresenter()

@@ -9,6 +9,7 @@
 #include "signindialog.h"
 #include "tipdialog.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -354,21 +355,64 @@ private Q_SLOTS:
         m_agent.window().setPageOpener([](const QString&) { return true; });
     }
 
-    void aSignedOutGrabIsRefusedAndAsksForSignIn()
+    void aSignedOutGrabWaitsForTheSignIn_data()
     {
+        QTest::addColumn<bool>("signIn");
+        QTest::newRow("signed in") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void aSignedOutGrabWaitsForTheSignIn()
+    {
+        QFETCH(bool, signIn);
         m_agent.session.signOutClear();
         const QString path = writeFile(u"signed out.txt"_s, "later");
         auto answer = fromClient<QString>([path](AgentConnection& agent) {
             return agent.grabFile(path, {}, u"later"_s) ? QString() : agent.lastError();
         });
-        const QString error = answerOf(answer);
-        QVERIFY2(error.contains(u"signed in"_s), qPrintable(error));
         QTRY_VERIFY_WITH_TIMEOUT(m_agent.window().signInDialog(), windowTimeoutMs);
-        saveScreenshot(*m_agent.window().signInDialog(), u"grab-signed-out"_s);
-        m_agent.window().signInDialog()->reject();
-        QTest::qWait(300);
-        QCOMPARE(m_agent.uploadWindows.size(), 0);
-        QVERIFY(m_agent.signIn());
+        SignInDialog* dialog = m_agent.window().signInDialog();
+        saveScreenshot(*dialog, u"grab-signed-out"_s);
+        // The caller waits while the user signs in; the job is kept meanwhile.
+        QTest::qWait(200);
+        QCOMPARE(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        if (!signIn) {
+            dialog->reject();
+            const QString error = answerOf(answer);
+            QVERIFY2(error.contains(u"cancelled"_s), qPrintable(error));
+            QTest::qWait(300);
+            QCOMPARE(m_agent.uploadWindows.size(), 0);
+            QVERIFY(m_agent.signIn());
+            return;
+        }
+        control<QLineEdit>(dialog, SignInDialog::EmailBox)->setText(ann);
+        control<QLineEdit>(dialog, SignInDialog::PasswordBox)->setText(password);
+        dialog->accept();
+        QCOMPARE(answerOf(answer), QString());
+        QVERIFY(m_agent.session.isSignedIn());
+        QTRY_COMPARE_WITH_TIMEOUT(m_agent.uploadWindows.size(), 1, windowTimeoutMs);
+        QCOMPARE(m_agent.uploadWindows.first()->job().items.first().address, path);
+    }
+
+    void uploadWindowsAreBounded()
+    {
+        GrabJob job;
+        GrabItem link;
+        link.link = true;
+        link.sourceAddress = u"http://example.org/bounded"_s;
+        link.name = u"bounded"_s;
+        job.items.append(link);
+        GrabCommands& commands = m_agent.window().grabCommands();
+        const int windows = GrabCommands::maxOpenUploadWindows;
+        for (int i = 0; i <= windows; ++i)
+            commands.runJob(job);
+        QTRY_COMPARE_WITH_TIMEOUT(m_agent.uploadWindows.size(), windows, windowTimeoutMs);
+        QCOMPARE(commands.waitingJobCount(), 1);
+        // One closes: the waiting job gets its window.
+        m_agent.uploadWindows.first()->reject();
+        QTRY_COMPARE_WITH_TIMEOUT(m_agent.uploadWindows.size(), windows + 1, windowTimeoutMs);
+        QCOMPARE(commands.waitingJobCount(), 0);
+        QTRY_COMPARE(commands.openUploadWindowCount(), windows);
     }
 };
 

@@ -116,7 +116,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("text");
         QTest::newRow("no error") << Turn::SignedIn << false << QString();
-        QTest::newRow("access denied") << Turn::AccessDenied << true << QStringLiteral("access denied");
+        QTest::newRow("access denied") << Turn::AccessDenied << true
+                                       << QStringLiteral("Wrong e-mail address or password. Please try again.");
         QTest::newRow("other error") << Turn::ServiceFault << true << QStringLiteral("quota exceeded");
     }
 

@@ -308,6 +308,37 @@ private Q_SLOTS:
         QCOMPARE(observer.finalText, AgentStrings::text(AgentStrings::SomeFilesFailed).arg(1).arg(1));
     }
 
+    // The agent's own copies go once uploaded; a failed item's stay for the sweep, the user's files
+    // stay always.
+    void cacheCopiesGoOnceUploaded()
+    {
+        http("POST", QStringLiteral("/_test/operation-fault?op=UploadStart&count=1&text=disk%20full"));
+        const QString failedCopy = write(QStringLiteral("cache/failed.jpg"), "failed");
+        const QString copy = write(QStringLiteral("cache/prepared.jpg"), noise(2000, 5));
+        const QString side = write(QStringLiteral("cache/prepared.qz_thumb"), "thumb");
+        const QString piece = write(QStringLiteral("cache/piece.htm"), "<p>piece</p>");
+        const QString pieceFile = write(QStringLiteral("cache/piece_files/a.png"), "png");
+        const QString own = write(QStringLiteral("own/mine.txt"), "mine");
+        UploadJob job(m_folder, m_session);
+        job.addItem(failedCopy, QString(), document(QStringLiteral("failed.jpg")), false);
+        job.addItem(copy, m_sources.filePath(QStringLiteral("cache/prepared")),
+            document(QStringLiteral("prepared.jpg")), false);
+        job.addItem(piece, QString(), document(QStringLiteral("piece.htm")), false);
+        job.addItem(own, QString(), document(QStringLiteral("mine.txt")), false);
+        job.prepare();
+        RecordingObserver observer;
+        UploadEnvironment cached = environment();
+        cached.cacheFolder = m_sources.filePath(QStringLiteral("cache"));
+        QVERIFY(!UploadWorker::runJob(job, observer, cached));
+        QVERIFY(job.items().at(1).uploaded && job.items().at(3).uploaded);
+        for (const QString& gone : { copy, side, piece, pieceFile })
+            QVERIFY2(!QFile::exists(gone), qPrintable(gone));
+        QVERIFY(!QFileInfo::exists(m_sources.filePath(QStringLiteral("cache/piece_files"))));
+        QVERIFY(QFile::exists(failedCopy));
+        QVERIFY(QFile::exists(own));
+        QVERIFY(QFileInfo(cached.cacheFolder).isDir());
+    }
+
     void cancellingStopsTheCurrentAndLaterItems()
     {
         UploadJob job(m_folder, m_session);
