@@ -1,9 +1,10 @@
 #pragma once
 
 // Where a capture is saved and how: "Captured.jpg", or "CapturedN.jpg" with the first free N, in the
-// install folder's Cache folder when it is there and writable, else the temporary folder, else the
-// current one; written as a quality 100 JPEG. Stateless; any thread. Failures come back as the JPEG writer's texts and
-// leave no file.
+// install folder's Cache folder when it is there and writable, else a folder only the user may enter
+// ($XDG_CACHE_HOME/vistrel, else the runtime folder); written as a quality 100 JPEG, mode 0600, that
+// appears under its name only when whole. Stateless; any thread. Failures come back as the JPEG
+// writer's texts and leave no file.
 #include <QImage>
 #include <QString>
 

@@ -42,15 +42,20 @@ QImage CaptureShape::cutOut(const QImage& snapshot)
     computeSize();
     if (m_width <= 0 || m_height <= 0 || !prepareRegion())
         return QImage();
-    QImage picture(m_width, m_height, QImage::Format_RGB32);
+    // On a scaled display the frozen screen holds more pixels than the selection's points: the cut
+    // keeps every one of them.
+    const qreal scale = snapshot.devicePixelRatio();
+    QImage picture(qRound(m_width * scale), qRound(m_height * scale), QImage::Format_RGB32);
     if (picture.isNull())
         return QImage();
     // Pixels the region leaves out, and any beyond the screen's edge, keep the background colour.
     picture.fill(backgroundColour());
     QPainter painter(&picture);
+    painter.scale(scale, scale);
     if (hasRegion())
         painter.setClipRegion(m_region);
-    painter.drawImage(QPoint(0, 0), snapshot, QRect(left(), top(), m_width, m_height));
+    painter.drawImage(QRectF(0, 0, m_width, m_height), snapshot,
+        QRectF(left() * scale, top() * scale, m_width * scale, m_height * scale));
     return picture;
 }
 

@@ -10,12 +10,16 @@
 
 #include <QClipboard>
 #include <QDrag>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
+
 #include <QPixmap>
+#include <typeinfo>
 
 using namespace ScreentakeIds;
 
@@ -32,11 +36,19 @@ CaptureWindow::CaptureWindow(const QString& shapeName, const QString& captureFol
     setCursor(Qt::CrossCursor);
 }
 
-CaptureWindow::~CaptureWindow() = default;
+CaptureWindow::~CaptureWindow()
+{
+    // A capture nobody was handed (Escape, a click beside it, Exit, a failed hand-over) is not left
+    // behind; one served to the clipboard or a drop lives until this process is done serving it.
+    if (isCaptured() && !m_handedOver)
+        QFile::remove(m_capturedPath);
+}
 
 void CaptureWindow::showFrozen(const QImage& snapshot, const QRect& desktop)
 {
     m_snapshot = snapshot;
+    if (desktop.width() > 0 && snapshot.width() != desktop.width())
+        m_snapshot.setDevicePixelRatio(qreal(snapshot.width()) / desktop.width());
     setGeometry(desktop);
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         showFullScreen(); // the compositor places windows; only full screen covers it all
@@ -50,9 +62,40 @@ void CaptureWindow::showFrozen(const QImage& snapshot, const QRect& desktop)
 void CaptureWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_snapshot, event->rect());
-    if (m_showOutline && (m_selecting || isCaptured()))
+    const qreal scale = m_snapshot.devicePixelRatio();
+    const QRect area = event->rect();
+    painter.drawImage(
+        area, m_snapshot, QRectF(area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale));
+    const bool marked = m_showOutline && (m_selecting || isCaptured());
+    if (marked) {
+        // What lies outside the selection is dimmed, so the selection stands out.
+        QPainterPath outside;
+        outside.addRect(rect());
+        QPainterPath inside;
+        inside.addRect(m_shape->selectionRect().adjusted(0, 0, 1, 1));
+        painter.fillPath(outside.subtracted(inside), QColor(0, 0, 0, dimmingAlpha));
         m_shape->drawOutline(painter);
+    }
+    if (m_showOutline)
+        paintHint(painter);
+}
+
+QString CaptureWindow::hintText() { return ScreentakeStrings::hintText(); }
+
+QRect CaptureWindow::hintRect(const QSize& desktop, const QFontMetrics& metrics)
+{
+    const QSize size = metrics.size(Qt::TextSingleLine, hintText()) + QSize(2 * hintPadding, 2 * hintPadding);
+    return QRect(QPoint((desktop.width() - size.width()) / 2, desktop.height() - size.height() - hintMargin), size);
+}
+
+void CaptureWindow::paintHint(QPainter& painter) const
+{
+    const QRect place = hintRect(size(), fontMetrics());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::ToolTipBase));
+    painter.drawRoundedRect(place, hintPadding, hintPadding);
+    painter.setPen(palette().color(QPalette::ToolTipText));
+    painter.drawText(place, Qt::AlignCenter, hintText());
 }
 
 bool CaptureWindow::isOverCapture(QPoint point) const
@@ -74,6 +117,10 @@ void CaptureWindow::updateCursor(QPoint point)
 
 void CaptureWindow::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton && !isCaptured() && !m_selecting) {
+        chooseShape(event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint point = event->position().toPoint();
@@ -83,6 +130,67 @@ void CaptureWindow::mousePressEvent(QMouseEvent* event)
         startSelection(point);
     else
         Q_EMIT done();
+}
+
+void CaptureWindow::beginSelection(QPoint point)
+{
+    if (!isCaptured())
+        startSelection(point);
+}
+
+void CaptureWindow::moveSelection(QPoint point)
+{
+    if (!m_selecting || point == m_shape->end())
+        return;
+    const QRect before = m_shape->selectionRect();
+    m_shape->setEnd(point);
+    update(before.adjusted(-outlineMargin, -outlineMargin, outlineMargin, outlineMargin));
+    update(m_shape->selectionRect().adjusted(-outlineMargin, -outlineMargin, outlineMargin, outlineMargin));
+}
+
+void CaptureWindow::endSelection(QPoint point)
+{
+    const bool wasSelecting = m_selecting;
+    m_selecting = false;
+    if (wasSelecting && !isCaptured())
+        finishSelection(point);
+    updateCursor(point);
+}
+
+void CaptureWindow::captureWholeScreen()
+{
+    if (isCaptured())
+        return;
+    // The whole screen is a plain rectangle whatever the shape: its corners lie one point outside.
+    m_shape = ShapeChoice::fromName(QString());
+    m_selecting = false;
+    m_shape->setStart(QPoint(-1, -1));
+    finishSelection(QPoint(width() - 1, height() - 1));
+}
+
+void CaptureWindow::chooseShape(QPoint globalPoint)
+{
+    QMenu menu;
+    menu.setObjectName(QStringLiteral("shapeMenu"));
+    for (const auto& [name, label] : ScreentakeStrings::shapeCommands()) {
+        QAction* action = menu.addAction(label);
+        action->setData(name);
+        action->setCheckable(true);
+        const std::unique_ptr<CaptureShape> candidate = ShapeChoice::fromName(name);
+        const CaptureShape& offered = *candidate;
+        const CaptureShape& current = *m_shape;
+        action->setChecked(typeid(offered) == typeid(current));
+    }
+    const bool held = isVisible();
+    if (held)
+        releaseKeyboard(); // the menu takes the keyboard while it is open
+    const QAction* chosen = menu.exec(globalPoint);
+    if (held)
+        grabKeyboard();
+    if (!chosen)
+        return;
+    m_shapeName = chosen->data().toString();
+    m_shape = ShapeChoice::fromName(m_shapeName);
 }
 
 void CaptureWindow::startSelection(QPoint point)
@@ -99,12 +207,7 @@ void CaptureWindow::mouseMoveEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     updateCursor(point);
     if (m_selecting) {
-        if (point == m_shape->end())
-            return;
-        const QRect before = m_shape->selectionRect();
-        m_shape->setEnd(point);
-        update(before.adjusted(-outlineMargin, -outlineMargin, outlineMargin, outlineMargin));
-        update(m_shape->selectionRect().adjusted(-outlineMargin, -outlineMargin, outlineMargin, outlineMargin));
+        moveSelection(point);
         return;
     }
     if (!isOverCapture(point))
@@ -123,11 +226,7 @@ void CaptureWindow::mouseReleaseEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    const bool wasSelecting = m_selecting;
-    m_selecting = false;
-    if (wasSelecting && !isCaptured())
-        finishSelection(point);
-    updateCursor(point);
+    endSelection(point);
 }
 
 void CaptureWindow::finishSelection(QPoint point)
@@ -148,6 +247,21 @@ void CaptureWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         Q_EMIT done();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter captures: the selection being drawn, else the whole screen; on a finished capture it
+        // hands it over as a click does.
+        if (m_selecting) {
+            endSelection(m_shape->end());
+        } else if (!isCaptured()) {
+            captureWholeScreen();
+        } else {
+            m_tip->hide();
+            removeOutline();
+            handOver();
+            Q_EMIT done();
+        }
         return;
     }
     QWidget::keyPressEvent(event);
@@ -216,7 +330,10 @@ void CaptureWindow::showMenu(QPoint, QPoint globalPoint)
 
 void CaptureWindow::handOver()
 {
-    if (WebstripLibrary::handOver(m_capturedPath) != WebstripLibrary::Result::NotFound)
+    const WebstripLibrary::Result result = WebstripLibrary::handOver(m_capturedPath);
+    // The toolbar library took the file over: it is the agent's from now on.
+    m_handedOver = result == WebstripLibrary::Result::HandedOver;
+    if (result != WebstripLibrary::Result::NotFound)
         return;
     releaseKeyboard();
     hide();

@@ -5,10 +5,12 @@
 // drags it elsewhere, the right-click menu copies it. GUI thread; owns its shape, tip and picture.
 // A capture that fails (an empty area, an unwritable folder) leaves the window waiting for a new
 // selection; done() says the run is over, keepClipboard() and keepDrop() that it must live on to
-// serve the clipboard or the drop.
+// serve the clipboard or the drop. The capture file is removed with the window unless it was
+// handed over for upload.
 #include "captureshape.h"
 
 #include <QBasicTimer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QWidget>
 
@@ -23,9 +25,24 @@ public:
     CaptureWindow(const QString& shapeName, const QString& captureFolder, QWidget* parent = nullptr);
     ~CaptureWindow() override;
 
-    // Shows `snapshot` over `desktop` and waits for the selection.
+    // Shows `snapshot` over `desktop` and waits for the selection. A snapshot with more pixels than
+    // the desktop has points (a scaled display) is shown at the desktop's size and cut at its own.
     void showFrozen(const QImage& snapshot, const QRect& desktop);
     QString capturedPath() const { return m_capturedPath; }
+
+    // The selection driven from outside (the live screen's wait holds the pointer until its first
+    // drag ends); points in this window's coordinates.
+    void beginSelection(QPoint point);
+    void moveSelection(QPoint point);
+    void endSelection(QPoint point);
+    // Captures the whole screen (Enter before any selection).
+    void captureWholeScreen();
+    // The right-click menu of shapes at `globalPoint`; the one chosen cuts the next selection.
+    void chooseShape(QPoint globalPoint);
+    // The one-line guidance: how to capture, the right-click shapes, Escape.
+    static QString hintText();
+    // Where the hint lies on a desktop of `size`: centred near the bottom.
+    static QRect hintRect(const QSize& desktop, const QFontMetrics& metrics);
 
 Q_SIGNALS:
     void done();
@@ -50,6 +67,7 @@ private:
     void finishSelection(QPoint point);
     void onClickTimer();
     void showMenu(QPoint point, QPoint globalPoint);
+    void paintHint(QPainter& painter) const;
     void removeOutline();
     void handOver();
     void copyToClipboard();
@@ -61,6 +79,7 @@ private:
     QImage m_snapshot;
     QImage m_picture;
     QString m_capturedPath;
+    bool m_handedOver = false;
     bool m_selecting = false;
     bool m_showOutline = true;
     QBasicTimer m_clickTimer;

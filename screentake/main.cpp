@@ -4,20 +4,30 @@
 #include "agentsettings.h"
 #include "capturefile.h"
 #include "capturewindow.h"
+#include "displayguard.h"
 #include "dropfinishwatch.h"
+#include "livescreenwait.h"
 #include "screensnapshot.h"
 #include "screentakeids.h"
 #include "screentakestrings.h"
 #include "shapechoice.h"
 #include "singleinstance.h"
+#include "x11screensnapshot.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
 
+#include <optional>
+
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    std::optional<QApplication> started;
+    {
+        const DisplayGuard guard(ScreentakeStrings::noDisplayText().toLocal8Bit());
+        started.emplace(argc, argv);
+    }
+    QApplication& app = *started;
     SingleInstance instance;
     if (!instance.acquire())
         return 1;
@@ -42,13 +52,24 @@ int main(int argc, char* argv[])
         dropWatch.start(ScreentakeIds::dropServeMs);
     });
 
-    const std::unique_ptr<ScreenSnapshot> snapshot = ScreenSnapshot::forSession();
-    QObject::connect(snapshot.get(), &ScreenSnapshot::taken, &window, &CaptureWindow::showFrozen);
-    QObject::connect(snapshot.get(), &ScreenSnapshot::failed, &app, [](const QString& reason) {
+    const auto screenFailed = [](const QString& reason) {
         QMessageBox::critical(
             nullptr, ScreentakeStrings::captureFailedCaption(), ScreentakeStrings::screenFailedText().arg(reason));
         QApplication::quit();
-    });
-    QMetaObject::invokeMethod(snapshot.get(), &ScreenSnapshot::take, Qt::QueuedConnection);
+    };
+    const std::unique_ptr<ScreenSnapshot> snapshot = ScreenSnapshot::forSession();
+    QObject::connect(snapshot.get(), &ScreenSnapshot::taken, &window, &CaptureWindow::showFrozen);
+    QObject::connect(snapshot.get(), &ScreenSnapshot::failed, &app, screenFailed);
+    std::unique_ptr<LiveScreenWait> wait;
+    if (auto* x11 = qobject_cast<X11ScreenSnapshot*>(snapshot.get())) {
+        // The X server lets the screen be read at any moment: it stays live until the first press.
+        wait = std::make_unique<LiveScreenWait>(window, *x11);
+        QObject::connect(wait.get(), &LiveScreenWait::cancelled, &app, &QApplication::quit);
+        QObject::connect(wait.get(), &LiveScreenWait::failed, &app, screenFailed);
+        QMetaObject::invokeMethod(wait.get(), &LiveScreenWait::start, Qt::QueuedConnection);
+    } else {
+        // A portal hands over one picture when asked: the screen is frozen from the start.
+        QMetaObject::invokeMethod(snapshot.get(), &ScreenSnapshot::take, Qt::QueuedConnection);
+    }
     return app.exec();
 }

@@ -3,7 +3,11 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -20,6 +24,24 @@ QString expectedRequestPath(const QDBusConnection& bus, const QString& token)
     QString sender = bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+}
+
+// Whether `file` lies in a folder for temporary files or caches, where the portal's picture is
+// ours to remove. The runtime folder is not one of them: the document portal shows the user's own
+// files there.
+bool liesInTemporaryFolder(const QString& file)
+{
+    const QString folder = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return false;
+    const QStringList temporary { QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"),
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) };
+    for (const QString& candidate : temporary) {
+        const QString canonical = QFileInfo(candidate).canonicalFilePath();
+        if (!canonical.isEmpty() && (folder == canonical || folder.startsWith(canonical + QLatin1Char('/'))))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -69,6 +91,10 @@ void PortalScreenSnapshot::onResponse(uint response, const QVariantMap& results)
     }
     const QUrl address(results.value(QStringLiteral("uri")).toString());
     const QImage picture = address.isLocalFile() ? QImage(address.toLocalFile()) : QImage();
+    // Portals write a whole screen per request; one written where temporary files go is read once
+    // and removed, one written among the user's pictures is the user's to keep.
+    if (!picture.isNull() && liesInTemporaryFolder(address.toLocalFile()))
+        QFile::remove(address.toLocalFile());
     if (picture.isNull()) {
         Q_EMIT failed(QStringLiteral("the screenshot %1 could not be read").arg(address.toString()));
         return;

@@ -2,7 +2,8 @@
 
 // The frozen screen on Wayland: the desktop portal's Screenshot request, without its dialog. Used on
 // the GUI thread; reports when the portal answers (a refusal, a failure or a missing portal is
-// failed()). The picture file the portal wrote is read and left to the portal.
+// failed()). The picture file the portal wrote is removed once read when it lies in a temporary or
+// cache folder, and left where the user keeps files (a portal that saves into Pictures).
 #include "screensnapshot.h"
 
 #include <QDBusConnection>

@@ -35,6 +35,12 @@ inline constexpr int tipMaxWidth = 250;
 inline constexpr int outlineMargin = 2;
 // The picture shown while dragging a capture has at most this many pixels on its longer side.
 inline constexpr int dragPictureMax = 300;
+// What lies outside the selection is darkened by black of this opacity (of 255).
+inline constexpr int dimmingAlpha = 110;
+// The hint lies this far above the screen's bottom edge, with this much room around its text, in
+// pixels.
+inline constexpr int hintMargin = 24;
+inline constexpr int hintPadding = 6;
 // After a drop the program serves the capture until the target says it has read it, at most this
 // many milliseconds.
 inline constexpr int dropServeMs = 30000;

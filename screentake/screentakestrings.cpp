@@ -27,3 +27,24 @@ QString ScreentakeStrings::noWebstripText()
 }
 
 QString ScreentakeStrings::screenFailedText() { return QStringLiteral("The screen could not be captured: %1"); }
+
+QString ScreentakeStrings::noDisplayText()
+{
+    return QStringLiteral("screentake: there is no display to capture; run it in a desktop session.");
+}
+
+QString ScreentakeStrings::hintText()
+{
+    return QStringLiteral("Drag to select an area, then click it to upload \u2022 Enter: capture the whole screen "
+                          "\u2022 Right-click: shapes \u2022 Esc: cancel");
+}
+
+QList<std::pair<QString, QString>> ScreentakeStrings::shapeCommands()
+{
+    return { { QString(), QStringLiteral("&Rectangle") },
+        { QStringLiteral("RoundedRectangle"), QStringLiteral("R&ounded Rectangle") },
+        { QStringLiteral("Ellipse"), QStringLiteral("&Ellipse") },
+        { QStringLiteral("Triangle"), QStringLiteral("&Triangle") },
+        { QStringLiteral("Parallelogram"), QStringLiteral("&Diamond") },
+        { QStringLiteral("Irregular"), QStringLiteral("&Free Hand") } };
+}

@@ -5,26 +5,41 @@
 #include <QPixmap>
 #include <QScreen>
 
-void X11ScreenSnapshot::take()
+QImage X11ScreenSnapshot::grab(QRect& desktop, QString& reason) const
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty()) {
-        Q_EMIT failed(QStringLiteral("no screen"));
-        return;
+        reason = QStringLiteral("no screen");
+        return QImage();
     }
-    // All monitors, not only the primary one: the selection may lie on any of them.
-    const QRect desktop = screens.first()->virtualGeometry();
-    QImage picture(desktop.size(), QImage::Format_RGB32);
+    // All monitors, not only the primary one: the selection may lie on any of them. On a scaled
+    // display each screen's picture has more pixels than points; all of them are kept.
+    desktop = screens.first()->virtualGeometry();
+    const qreal scale = screens.first()->devicePixelRatio();
+    QImage picture((QSizeF(desktop.size()) * scale).toSize(), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(scale);
     picture.fill(Qt::black);
     QPainter painter(&picture);
     for (QScreen* screen : screens) {
         const QPixmap shot = screen->grabWindow(0);
         if (shot.isNull()) {
-            Q_EMIT failed(QStringLiteral("the X server gave no picture of %1").arg(screen->name()));
-            return;
+            reason = QStringLiteral("the X server gave no picture of %1").arg(screen->name());
+            return QImage();
         }
-        painter.drawPixmap(QRect(screen->geometry().topLeft() - desktop.topLeft(), screen->geometry().size()), shot);
+        painter.drawPixmap(QRectF(screen->geometry().topLeft() - desktop.topLeft(), screen->geometry().size()), shot,
+            QRectF(QPointF(0, 0), QSizeF(shot.size())));
     }
     painter.end();
-    Q_EMIT taken(picture, desktop);
+    return picture;
+}
+
+void X11ScreenSnapshot::take()
+{
+    QRect desktop;
+    QString reason;
+    const QImage picture = grab(desktop, reason);
+    if (picture.isNull())
+        Q_EMIT failed(reason);
+    else
+        Q_EMIT taken(picture, desktop);
 }

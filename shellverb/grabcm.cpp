@@ -10,7 +10,11 @@ GrabCM::GrabCM() = default;
 
 GrabCM::~GrabCM() = default;
 
-void GrabCM::initialize(const QStringList& paths) { m_selection = paths; }
+void GrabCM::initialize(const QStringList& paths, const QList<FileCollector::LeftOut>& unnamed)
+{
+    m_selection = paths;
+    m_unnamed = unnamed;
+}
 
 int GrabCM::queryContextMenu(std::vector<MenuItem>& menu, int index, int firstCommandId, unsigned flags) const
 {
@@ -52,7 +56,7 @@ GrabCM::Result GrabCM::invokeByVerb(const QString& verb) const
 void GrabCM::runUpload()
 {
     m_lastOutcome = FileCollector::Outcome::NotStarted;
-    if (m_selection.isEmpty())
+    if (m_selection.isEmpty() && m_unnamed.isEmpty())
         return;
     if (!m_agent) {
         m_agent = std::make_unique<AgentConnection>();
@@ -60,5 +64,5 @@ void GrabCM::runUpload()
     }
     if (!m_agent->create())
         return;
-    m_lastOutcome = FileCollector(*m_target).collect(m_selection);
+    m_lastOutcome = FileCollector(*m_target).collect(m_selection, m_unnamed);
 }

@@ -31,8 +31,9 @@ public:
     GrabCM();
     ~GrabCM();
 
-    // The selection, replacing the one before; always succeeds.
-    void initialize(const QStringList& paths);
+    // The selection, replacing the one before; always succeeds. `unnamed`: selected entries whose
+    // names could not be read as text, left out and counted in the message.
+    void initialize(const QStringList& paths, const QList<FileCollector::LeftOut>& unnamed = {});
 
     // Inserts a separator and the command at `index` (clamped to the menu), the command with
     // `firstCommandId`; the number of commands added (0 when only the default item is asked for).
@@ -53,6 +54,7 @@ private:
     void runUpload();
 
     QStringList m_selection;
+    QList<FileCollector::LeftOut> m_unnamed;
     std::unique_ptr<AgentConnection> m_agent;
     std::unique_ptr<GrabTarget> m_target;
     FileCollector::Outcome m_lastOutcome = FileCollector::Outcome::NotStarted;

@@ -5,14 +5,18 @@
 #include "mp3encoder.h"
 #include "recordingnames.h"
 #include "voicestrings.h"
+#include "waveformat.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -62,6 +66,13 @@ QString deviceErrorText(PulseAudioInput::Failure failure, const QString& reason)
 // The device's own text is shown up to this length.
 constexpr int maxErrorText = 1023;
 
+// "m:ss" for a recording of `bytes` bytes.
+QString elapsedText(qint64 bytes)
+{
+    const qint64 seconds = bytes / WaveFormat::bytesPerSecond;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 RecorderWindow::RecorderWindow(const QDBusConnection& agentBus, QWidget* parent)
@@ -73,6 +84,9 @@ RecorderWindow::RecorderWindow(const QDBusConnection& agentBus, QWidget* parent)
     m_workFolder = RecordingNames::workFolder();
     buildControls();
     connect(&m_recorder, &VoiceRecorder::interrupted, this, &RecorderWindow::onInterrupted);
+    m_meterTimer = new QTimer(this);
+    m_meterTimer->setInterval(meterIntervalMs);
+    connect(m_meterTimer, &QTimer::timeout, this, &RecorderWindow::updateMeters);
     showButtons();
 }
 
@@ -98,6 +112,19 @@ void RecorderWindow::buildControls()
         shown->setAlignment(Qt::AlignCenter);
         pictures->addWidget(shown);
     }
+    // The elapsed time and the input level, under the picture while recording.
+    auto* meters = new QHBoxLayout;
+    m_elapsed = ControlId::tag(new QLabel(elapsedText(0)), ElapsedTime);
+    QFont digits = m_elapsed->font();
+    digits.setBold(true);
+    m_elapsed->setFont(digits);
+    m_level = ControlId::tag(new QProgressBar, LevelMeter);
+    m_level->setRange(0, 100);
+    m_level->setTextVisible(false);
+    m_level->setMaximumHeight(m_elapsed->sizeHint().height());
+    meters->addWidget(m_elapsed);
+    meters->addWidget(m_level, 1);
+    pictures->addLayout(meters);
 
     m_bar = ControlId::tag(new QToolBar(this), ButtonBar);
     m_bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -156,10 +183,14 @@ void RecorderWindow::runCommand(int command)
         pauseOrResume();
         break;
     case StopRecording:
-        stopRecording();
+        if (m_state == Stopped)
+            m_recorder.stopPlaying();
+        else
+            stopRecording();
         break;
     case Play:
         m_recorder.play();
+        m_meterTimer->start();
         break;
     case UploadRecording:
         uploadRecording();
@@ -178,7 +209,9 @@ void RecorderWindow::showButtons()
     for (const ShownButtons& row : shownButtons) {
         if (row.state != m_state)
             continue;
-        const bool shown[] = { row.start, row.pauseResume, row.stop, row.play, row.upload };
+        // A playback can be stopped with the Stop button.
+        const bool stop = row.stop || (m_state == Stopped && m_recorder.isPlaying());
+        const bool shown[] = { row.start, row.pauseResume, stop, row.play, row.upload };
         const QList<QAction*> actions = m_bar->actions();
         for (int i = 0; i < actions.size(); ++i)
             actions[i]->setVisible(shown[i]);
@@ -186,7 +219,14 @@ void RecorderWindow::showButtons()
     for (QAction* action : m_bar->actions()) {
         if (action->data().toInt() == PauseResume)
             action->setText(VoiceStrings::text(m_state == Paused ? VoiceStrings::Resume : VoiceStrings::Pause));
+        if (action->data().toInt() == StopRecording)
+            action->setText(
+                VoiceStrings::text(m_state == Stopped ? VoiceStrings::StopPlaying : VoiceStrings::StopRecording));
     }
+    const bool capturing = m_state == Recording || m_state == Paused;
+    m_elapsed->setVisible(capturing);
+    m_level->setVisible(capturing);
+    updateMeters();
     m_recordingPicture->setVisible(m_state == Recording);
     m_readyPicture->setVisible(m_state != Recording);
     placeButtonBar();
@@ -201,6 +241,20 @@ void RecorderWindow::startRecording()
         return;
     }
     m_state = Recording;
+    m_meterTimer->start();
+}
+
+void RecorderWindow::updateMeters()
+{
+    m_elapsed->setText(elapsedText(m_recorder.recordedBytes()));
+    m_level->setValue(m_state == Recording ? m_recorder.level() : 0);
+    const bool stopShown = m_bar->actions().at(2)->isVisible(); // the bar's Stop
+
+    const bool playing = m_state == Stopped && m_recorder.isPlaying();
+    if (m_state == Stopped && stopShown != playing)
+        showButtons(); // a playback began or came to its end
+    if (m_state != Recording && m_state != Paused && !playing)
+        m_meterTimer->stop();
 }
 
 void RecorderWindow::pauseOrResume()
@@ -233,6 +287,8 @@ void RecorderWindow::uploadRecording()
 {
     if (m_state != Stopped)
         return;
+    m_recorder.stopPlaying();
+    removeLeftWave();
     const QString wavePath = RecordingNames::newWavePath(m_workFolder);
     if (!m_recorder.saveWave(wavePath)) {
         QFile::remove(wavePath);
@@ -245,22 +301,58 @@ void RecorderWindow::uploadRecording()
     const bool converted = encoder.encode(wavePath, mp3Path);
     QApplication::restoreOverrideCursor();
     if (!converted) {
-        // The details go to the diagnostic stream only; the recording stays for another try.
+        // The details go to the diagnostic stream only; the recording stays for another try, and
+        // the wave file until then.
         QTextStream(stderr) << "voicetake: " << encoder.error() << '\n';
+        m_leftWave = wavePath;
         warn(VoiceStrings::text(VoiceStrings::Mp3Failed));
         return;
     }
+    QFile::remove(wavePath);
     m_mp3Path = mp3Path;
+    if (!handOff(mp3Path)) {
+        // Nothing was uploaded: the recording stays here for Play and another try.
+        QFile::remove(mp3Path);
+        m_mp3Path.clear();
+        const QString reason = m_agent->lastError().isEmpty() ? VoiceStrings::text(VoiceStrings::AgentUnreachable)
+                                                              : m_agent->lastError();
+        warn(VoiceStrings::text(VoiceStrings::HandOffFailed).arg(reason));
+        return;
+    }
     m_recorder.close();
-    handOff(mp3Path);
+    m_state = Ready;
     accept();
 }
 
-void RecorderWindow::handOff(const QString& mp3Path)
+bool RecorderWindow::handOff(const QString& mp3Path)
 {
     const QString name = RecordingNames::documentName(QDateTime::currentDateTime());
-    if (!m_agent->grabFile(mp3Path, QString(), name))
-        QTextStream(stderr) << "voicetake: the agent did not take the recording: " << m_agent->lastError() << '\n';
+    if (m_agent->grabFile(mp3Path, QString(), name))
+        return true;
+    QTextStream(stderr) << "voicetake: the agent did not take the recording: " << m_agent->lastError() << '\n';
+    return false;
+}
+
+void RecorderWindow::reject()
+{
+    if (hasUnsentRecording()
+        && QMessageBox::question(this, VoiceStrings::text(VoiceStrings::Caption),
+               VoiceStrings::text(VoiceStrings::DiscardQuestion), QMessageBox::Discard | QMessageBox::Cancel,
+               QMessageBox::Cancel)
+            != QMessageBox::Discard)
+        return;
+    m_recorder.close();
+    removeLeftWave();
+    m_state = Ready;
+    m_meterTimer->stop();
+    QDialog::reject();
+}
+
+void RecorderWindow::removeLeftWave()
+{
+    if (!m_leftWave.isEmpty())
+        QFile::remove(m_leftWave);
+    m_leftWave.clear();
 }
 
 void RecorderWindow::warn(const QString& text)

@@ -20,6 +20,10 @@ QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 bool RecordingFile::create(const QString& folder)
 {
+    if (folder.isEmpty()) {
+        m_error = QStringLiteral("there is no folder only you may enter to record into");
+        return false;
+    }
     m_file.setFileTemplate(QDir(folder).filePath(QStringLiteral("QZrecording.XXXXXX")));
     if (!m_file.open()) {
         m_error = m_file.errorString();

@@ -2,6 +2,26 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The loudest of the 16-bit samples in `chunk`, as a percentage of full scale.
+int peakPercent(const QByteArray& chunk)
+{
+    int peak = 0;
+    for (qsizetype at = 0; at + 1 < chunk.size(); at += 2) {
+        qint16 sample;
+        std::memcpy(&sample, chunk.constData() + at, sizeof sample);
+        peak = std::max(peak, std::abs(int(sample)));
+    }
+    return peak * 100 / 32768;
+}
+
+} // namespace
+
 VoiceRecorder::VoiceRecorder(QObject* parent)
     : QObject(parent)
 {
@@ -45,6 +65,7 @@ void VoiceRecorder::capture(WorkerThread& thread)
                 this, [this, reason = m_input->reason()] { onCaptureFailed(reason); }, Qt::QueuedConnection);
             return;
         }
+        m_level = peakPercent(chunk);
         // While paused the source keeps running and its sound is dropped, so a resume needs no new
         // connection that could fail.
         if (m_paused.load())
@@ -93,6 +114,7 @@ void VoiceRecorder::stop()
 
 void VoiceRecorder::endCapture()
 {
+    m_level = 0;
     if (m_capture)
         m_capture->stop();
     m_capture.reset();
@@ -107,6 +129,12 @@ bool VoiceRecorder::play()
         m_player = std::make_unique<RecordingPlayer>(*m_file);
     m_player->play();
     return true;
+}
+
+void VoiceRecorder::stopPlaying()
+{
+    if (m_player)
+        m_player->stop();
 }
 
 bool VoiceRecorder::saveWave(const QString& path)

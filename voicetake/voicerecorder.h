@@ -35,6 +35,9 @@ public:
     void stop();
     // Plays the recording from its start without waiting; false when there is none.
     bool play();
+    bool isPlaying() const { return m_player && m_player->isPlaying(); }
+    // Ends a playback that runs.
+    void stopPlaying();
     // Writes the recording as a wave file; false with reason() when that fails (the recording stays).
     bool saveWave(const QString& path);
     // Drops the recording.
@@ -44,6 +47,8 @@ public:
     QString reason() const { return m_reason; }
     // Bytes of samples recorded so far.
     qint64 recordedBytes() const { return m_file ? m_file->size() : 0; }
+    // The loudest sample of the sound last heard while recording, 0 (silence) to 100 (full scale).
+    int level() const { return m_level.load(); }
 
 Q_SIGNALS:
     // The recording stopped by itself (the disk is full, the server went away); what was recorded
@@ -61,6 +66,7 @@ private:
     std::unique_ptr<WorkerThread> m_capture;
     std::unique_ptr<RecordingPlayer> m_player;
     std::atomic<bool> m_paused { false };
+    std::atomic<int> m_level { 0 };
     PulseAudioInput::Failure m_failure = PulseAudioInput::Failure::None;
     QString m_reason;
 };

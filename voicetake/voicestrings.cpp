@@ -29,6 +29,14 @@ QString VoiceStrings::text(int id)
                            "and upload it.") },
         { SaveFailed, QStringLiteral("The recording could not be saved: %1. It is still here; try again.") },
         { RecordingNamePrefix, QStringLiteral("Recording ") },
+        { StopPlaying, QStringLiteral("Stop") },
+        { DiscardQuestion, QStringLiteral("This recording has not been uploaded. Close the recorder and discard it?") },
+        { HandOffFailed,
+            QStringLiteral("The recording could not be handed to Vistrel: %1. It is still here; try Upload "
+                           "Recording again.") },
+        { AgentUnreachable, QStringLiteral("the Vistrel agent cannot be reached") },
+        { NoDisplay,
+            QStringLiteral("voicetake: there is no display to show the recorder on; run it in a desktop session.") },
     };
     return table.value(id);
 }

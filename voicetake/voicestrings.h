@@ -25,6 +25,11 @@ public:
         RecordingInterrupted = 138,
         SaveFailed = 139,
         RecordingNamePrefix = 140,
+        NoDisplay = 141,
+        StopPlaying = 142,
+        DiscardQuestion = 143,
+        HandOffFailed = 144,
+        AgentUnreachable = 145,
     };
 
     static QString text(int id);

@@ -18,6 +18,8 @@ enum Control : int {
     PictureFrame = 209,
     RecordingPicture = 210,
     ReadyPicture = 211,
+    ElapsedTime = 212,
+    LevelMeter = 213,
 };
 
 // The button bar's commands, in the bar's order.
@@ -42,5 +44,8 @@ inline constexpr int buttonBarGap = 4;
 inline constexpr int buttonBarHeight = 24;
 // The pictures of the bar's buttons are squares of this side.
 inline constexpr int buttonImageSize = 16;
+// While recording or playing, the elapsed time, the level meter and the buttons are brought up to
+// date this often, in milliseconds.
+inline constexpr int meterIntervalMs = 100;
 
 } // namespace VoiceIds

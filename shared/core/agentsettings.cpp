@@ -5,9 +5,13 @@
 #include "settingsstore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,8 +145,16 @@ QString AgentSettings::toolWorkFolder(const QString& installFolder)
     const QFileInfo cache(installFolder + QStringLiteral("/Cache"));
     if (cache.isDir() && cache.isWritable())
         return cache.filePath();
-    const QString temporary = QDir::tempPath();
-    return QFileInfo(temporary).isDir() ? temporary : QStringLiteral(".");
+    // Captures and recordings are the user's own: never in a folder other users may enter.
+    const QString userCache
+        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/vistrel");
+    QDir().mkpath(userCache);
+    struct stat status;
+    const QByteArray name = QFile::encodeName(userCache);
+    if (::lstat(name.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid()
+        && ((status.st_mode & 077) == 0 || ::chmod(name.constData(), 0700) == 0))
+        return userCache;
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
 QString AgentSettings::resourceFolder() const

@@ -30,7 +30,9 @@ public:
     // ($XDG_CACHE_HOME/vistrel); created when first asked for.
     QString cacheFolder() const;
     // Where the capture and recording tools put their files: the Cache folder of `installFolder` when
-    // it exists and this user may write in it, else the temporary folder. Never creates a folder.
+    // it exists and this user may write in it, else a folder only this user may enter (made so when
+    // needed): $XDG_CACHE_HOME/vistrel, else the runtime folder. Empty when there is none: never the
+    // shared temporary folder, never a relative path.
     static QString toolWorkFolder(const QString& installFolder);
     QString resourceFolder() const;
     QString picturesFolder() const;

@@ -188,9 +188,11 @@ class TestPortal : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
+    void initTestCase() { QVERIFY(QDBusConnection::sessionBus().isConnected()); }
+
+    // The portal's picture, written afresh for each test (one read from a temporary folder is gone).
+    void init()
     {
-        QVERIFY(QDBusConnection::sessionBus().isConnected());
         const QString file = m_folder.filePath(u"screenshot.png"_s);
         QVERIFY(knownPicture().save(file));
         m_pictureUri = QUrl::fromLocalFile(file).toString();
@@ -221,6 +223,32 @@ private Q_SLOTS:
         const QVariantMap options = portal.portal().lastOptions();
         QCOMPARE(options.value(u"interactive"_s), QVariant(false));
         QVERIFY(!options.value(u"handle_token"_s).toString().isEmpty());
+    }
+
+    void portalPictureIsRemovedOnlyFromTemporaryFolders_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("temporary folder") << true;
+        QTest::newRow("a folder of the user's") << false;
+    }
+
+    void portalPictureIsRemovedOnlyFromTemporaryFolders()
+    {
+        QFETCH(bool, temporary);
+        // The build folder stands for the user's Pictures (the test session's home is temporary).
+        const QTemporaryDir folder(
+            temporary ? QDir::tempPath() + u"/portal-XXXXXX"_s : binFolder() + u"/../portal-XXXXXX"_s);
+        const QString file = folder.filePath(u"Screenshot.png"_s);
+        QVERIFY(knownPicture().save(file));
+        PortalThread portal;
+        QVERIFY(portal.isRegistered());
+        portal.portal().setAnswer({ 0, QUrl::fromLocalFile(file).toString(), false });
+        PortalScreenSnapshot snapshot;
+        QSignalSpy taken(&snapshot, &ScreenSnapshot::taken);
+        snapshot.take();
+        QVERIFY(taken.wait(timeoutMs));
+        QCOMPARE(taken.first().at(0).value<QImage>(), knownPicture());
+        QCOMPARE(QFile::exists(file), !temporary);
     }
 
     void failuresAreReported_data()
@@ -273,10 +301,11 @@ private Q_SLOTS:
         start(capture);
         QVERIFY(capture.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(windowOf(capture.processId()), timeoutMs);
-        // Mapped is not yet drawn.
-        const QImage expected = knownPicture();
+        // Mapped is not yet drawn. The hint lies near the bottom; above it the screen is the portal's.
+        const QRect above(0, 0, 640, 400);
+        const QImage expected = knownPicture().copy(above);
         QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::primaryScreen()
-                                     ->grabWindow(0, 0, 0, 640, 480)
+                                     ->grabWindow(0, above.x(), above.y(), above.width(), above.height())
                                      .toImage()
                                      .convertToFormat(QImage::Format_RGB32)
                 == expected,

@@ -212,8 +212,9 @@ private Q_SLOTS:
             QTest::qWait(300);
             saveScreen(u"screentake-ellipse-captured"_s);
         }
+        // Escape abandons the capture: nothing is left behind.
         QCOMPARE(escape(capture), 0);
-        QCOMPARE(QDir(m_cache).entryList(QDir::Files), QStringList { u"Captured.jpg"_s });
+        QCOMPARE(QDir(m_cache).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void oneCaptureAtATime()
@@ -306,7 +307,7 @@ private Q_SLOTS:
             u"key"_s, u"Return"_s });
         QVERIFY(capture.waitForFinished(timeoutMs));
         QCOMPARE(capture.exitCode(), 0);
-        QVERIFY(QFile::exists(firstCapture())); // the picture stays
+        QVERIFY(!QFile::exists(firstCapture())); // nobody took the picture: it is not left behind
     }
 };
 

@@ -13,9 +13,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -26,6 +28,10 @@
 #include <functional>
 #include <memory>
 #include <typeinfo>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +47,13 @@ bool near(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A file's permission bits.
+int modeOf(const QString& path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
 }
 
 QImage flatScreen()
@@ -295,8 +308,14 @@ private Q_SLOTS:
 
     void captureFolder()
     {
+        // Without an install folder's Cache, never the shared temporary folder: the user's own cache,
+        // which others may not enter.
         QTemporaryDir install;
-        QCOMPARE(CaptureFile::folderFor(install.path()), QDir::tempPath());
+        const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/vistrel"_s;
+        QVERIFY(QDir().mkpath(own));
+        QVERIFY(QFile::setPermissions(own, QFileDevice::Permissions(0x7755)));
+        QCOMPARE(CaptureFile::folderFor(install.path()), own);
+        QCOMPARE(modeOf(own), 0700);
         QVERIFY(QDir(install.path()).mkdir(u"Cache"_s));
         QCOMPARE(CaptureFile::folderFor(install.path()), install.filePath(u"Cache"_s));
     }
@@ -309,6 +328,39 @@ private Q_SLOTS:
         shape.setEnd(QPoint(10, 10));
         QVERIFY(CaptureFile::save(shape.cutOut(flatScreen()), u"/nonexistent-folder"_s, error).isEmpty());
         QCOMPARE(error, u"Cannot open /nonexistent-folder/Captured.jpg"_s);
+    }
+
+    void captureAppearsWhole()
+    {
+        // Whoever watches the folder (a reader handed the name, a test polling for it) sees the name
+        // empty or holding the whole picture: no write lands on it after it was reserved.
+        QTemporaryDir folder;
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder.path()).constData(), IN_MODIFY | IN_MOVED_TO) >= 0);
+        CaptureShape shape;
+        shape.setStart(QPoint(0, 0));
+        shape.setEnd(QPoint(400, 300));
+        QString error;
+        const QString path = CaptureFile::save(shape.cutOut(patternScreen()), folder.path(), error);
+        QCOMPARE(path, folder.filePath(u"Captured.jpg"_s));
+        QStringList events;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && QString::fromUtf8(event->name) == u"Captured.jpg"_s)
+                    events << ((event->mask & IN_MODIFY) ? u"written"_s : u"renamed onto"_s);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        events.removeDuplicates();
+        QCOMPARE(events, QStringList { u"renamed onto"_s });
+        QCOMPARE(QImage(path).size(), QSize(400, 300));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"Captured.jpg"_s });
+        // Only its user may read it.
+        QCOMPARE(modeOf(path), 0600);
     }
 
     void clipboardAndDragData()

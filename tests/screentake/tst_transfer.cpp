@@ -271,9 +271,17 @@ private Q_SLOTS:
         QCOMPARE(imageSource(fragment), capturePath());
         QCOMPARE(format.mid(at.startHtml, at.endHtml - at.startHtml), html);
 
-        // Another client takes the clipboard: the program's work is done.
-        QGuiApplication::clipboard()->setText(u"taken"_s);
+        // Another client takes the clipboard: the program's work is done. xclip takes it at the
+        // server's present time; this process's own clock is the time of the last event it saw, which
+        // under load may be older than the capture's copy, and the server then ignores the take.
+        QProcess taker;
+        taker.start(u"xclip"_s, { u"-selection"_s, u"clipboard"_s, u"-i"_s, u"-quiet"_s });
+        QVERIFY(taker.waitForStarted());
+        taker.write("taken");
+        taker.closeWriteChannel();
         QVERIFY(finishes(program));
+        taker.kill();
+        taker.waitForFinished();
     }
 
     void heldPressDragsTheFileToAnotherWindow()

@@ -9,6 +9,7 @@
 #include "tipdialog.h"
 
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -96,6 +97,11 @@ private Q_SLOTS:
         QVERIFY2(item.name.startsWith(u"Recording "_s), qPrintable(item.name));
         const QByteArray mp3 = readAll(item.address);
         QVERIFY(mp3.size() > 1000);
+        // Only the MP3 is left, for the agent, and only its user may read it.
+        QCOMPARE(QDir(m_work.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QFileInfo(item.address).fileName() });
+        QCOMPARE(QFileInfo(item.address).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         QVERIFY(m_agent.pickFolder(*upload, u"Voice"_s));
         QVERIFY(m_agent.uploadNow(upload, u"recorder-upload"_s));

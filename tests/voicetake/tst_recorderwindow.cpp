@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,18 +29,21 @@ struct Box {
     QString text;
 };
 
-// Answers the next message box within a few seconds with OK and keeps what it said.
-void answerNextBox(Box& seen, int triesLeft = 100)
+// Answers the next message box within a few seconds (OK, or the button given) and keeps what it said.
+void answerNextBox(Box& seen, QMessageBox::StandardButton button = QMessageBox::NoButton, int triesLeft = 100)
 {
-    QTimer::singleShot(50, [&seen, triesLeft] {
+    QTimer::singleShot(50, [&seen, button, triesLeft] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
             if (triesLeft > 0)
-                answerNextBox(seen, triesLeft - 1);
+                answerNextBox(seen, button, triesLeft - 1);
             return;
         }
         seen = { box->windowTitle(), box->text() };
-        box->accept();
+        if (button == QMessageBox::NoButton)
+            box->accept();
+        else
+            box->button(button)->click();
     });
 }
 
@@ -93,12 +98,20 @@ private Q_SLOTS:
         QCOMPARE(bar.topLeft(), expected.topLeft());
         QCOMPARE(bar.width(), expected.width());
 
+        QVERIFY(!control<QLabel>(window, ElapsedTime)->isVisible());
+        QVERIFY(!control<QProgressBar>(window, LevelMeter)->isVisible());
         QTest::mouseClick(control<QToolButton>(window, StartRecording), Qt::LeftButton);
         QCOMPARE(window.state(), RecorderWindow::Recording);
         QTRY_COMPARE(shownCommands(window), (QList<int> { PauseResume, StopRecording }));
         QCOMPARE(label(window, PauseResume), u"Pause"_s);
         QVERIFY(control<QLabel>(window, RecordingPicture)->isVisible());
         QVERIFY(!control<QLabel>(window, ReadyPicture)->isVisible());
+        // While recording: the time goes on and the meter shows the daemon's tone.
+        auto* elapsed = control<QLabel>(window, ElapsedTime);
+        auto* level = control<QProgressBar>(window, LevelMeter);
+        QVERIFY(elapsed->isVisible() && level->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(elapsed->text(), u"0:01"_s, 10000);
+        QTRY_VERIFY(level->value() > 0);
         saveScreenshot(window, u"voicetake_recording"_s);
 
         QTest::mouseClick(control<QToolButton>(window, PauseResume), Qt::LeftButton);
@@ -116,11 +129,24 @@ private Q_SLOTS:
         QTRY_COMPARE(shownCommands(window), (QList<int> { Play, UploadRecording }));
         saveScreenshot(window, u"voicetake_stopped"_s);
 
-        // Play leaves the state as it is; Escape closes the window.
+        // Play leaves the state as it is, and Stop ends the playback.
         QTest::mouseClick(control<QToolButton>(window, Play), Qt::LeftButton);
         QCOMPARE(window.state(), RecorderWindow::Stopped);
-        QTest::keyClick(&window, Qt::Key_Escape);
-        QVERIFY(!window.isVisible());
+        QTRY_COMPARE(shownCommands(window), (QList<int> { StopRecording, Play, UploadRecording }));
+        QCOMPARE(label(window, StopRecording), u"Stop"_s);
+        QTest::mouseClick(control<QToolButton>(window, StopRecording), Qt::LeftButton);
+        QTRY_COMPARE(shownCommands(window), (QList<int> { Play, UploadRecording }));
+        QCOMPARE(window.state(), RecorderWindow::Stopped);
+
+        // Closing asks before the recording, never uploaded, is dropped: kept on Cancel, gone on Discard.
+        for (const auto answer : { QMessageBox::Cancel, QMessageBox::Discard }) {
+            Box seen;
+            answerNextBox(seen, answer);
+            QTest::keyClick(&window, Qt::Key_Escape);
+            QCOMPARE(seen.caption, u"Vistrel Recorder"_s);
+            QVERIFY2(seen.text.contains(u"not been uploaded"_s), qPrintable(seen.text));
+            QCOMPARE(window.isVisible(), answer == QMessageBox::Cancel);
+        }
     }
 
     void deviceErrorKeepsStart()
@@ -138,7 +164,7 @@ private Q_SLOTS:
         QTRY_COMPARE(shownCommands(window), QList<int> { StartRecording });
     }
 
-    void missingEncoderKeepsWaveAndRecording()
+    void missingEncoderOrAgentKeepsTheRecording()
     {
         RecorderWindow window(noBus());
         startWindow(window);
@@ -160,19 +186,22 @@ private Q_SLOTS:
         QCOMPARE(window.state(), RecorderWindow::Stopped);
         QTRY_COMPARE(shownCommands(window), (QList<int> { Play, UploadRecording }));
 
-        // The recording is still there: with the library back, the upload goes through and the
-        // window closes although no agent takes the file.
+        // The recording is still there: with the library back, it is encoded (the wave file then
+        // goes), but no agent takes it: the window stays open with the reason, the recording kept
+        // and nothing left in the folder.
         restore.dismiss();
         qunsetenv("VISTREL_LAME_LIBRARY");
-        Box unexpected;
-        answerNextBox(unexpected);
+        Box refused;
+        answerNextBox(refused);
         window.runCommand(UploadRecording);
-        QCOMPARE(unexpected.text, QString());
-        QVERIFY(!window.isVisible());
-        QCOMPARE(window.result(), int(QDialog::Accepted));
-        QVERIFY(window.mp3Path().endsWith(u".vistrel_recording.wav.mp3"_s));
-        QVERIFY(QFileInfo(window.mp3Path()).size() > 0);
-        QCOMPARE(QFileInfo(window.mp3Path()).absolutePath(), QFileInfo(m_work.path()).absoluteFilePath());
+        QCOMPARE(refused.caption, u"Vistrel Recorder Error"_s);
+        QVERIFY2(
+            refused.text.startsWith(u"The recording could not be handed to Vistrel: "_s), qPrintable(refused.text));
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.state(), RecorderWindow::Stopped);
+        QTRY_COMPARE(shownCommands(window), (QList<int> { Play, UploadRecording }));
+        QCOMPARE(QDir(m_work.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(window.hasUnsentRecording());
     }
 };
 
