@@ -3,13 +3,20 @@
 #include "automationresult.h"
 #include "componentregistry.h"
 #include "controlfactory.h"
+#include "editortoolbars.h"
 #include "idezirorhtmlviewui.h"
+#include "markupdeskids.h"
 #include "markupdesktest.h"
+#include "qzhtmleditor.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include <dlfcn.h>
 
@@ -36,6 +43,7 @@ private Q_SLOTS:
     void cleanupIsUndone();
     void framesAreRefused();
     void editorForwardsAndReraises();
+    void editorToolbars();
 
 private:
     bool load(const QString& body, bool newMorsel = false, bool quickLoad = false, CleanupFlags flags = {});
@@ -340,6 +348,52 @@ void MarkupViewTest::editorForwardsAndReraises()
     QCOMPARE(started.count(), 1);
     QCOMPARE(ended.at(0).at(0).toInt(), 1);
     QVERIFY(!control->IsDirty());
+}
+
+// The buttons of each toolbar in order, "|" for a separator, "[box]" for the font boxes.
+void MarkupViewTest::editorToolbars()
+{
+    QZHTMLEditor editor;
+    auto texts = [](QToolBar* bar) {
+        QStringList texts;
+        for (QAction* action : bar->actions())
+            texts.append(action->isSeparator() ? u"|"_s : action->text().isEmpty() ? u"[box]"_s : action->text());
+        return texts;
+    };
+    QCOMPARE(texts(editor.toolbars()->first()),
+        QStringList({ u"Save"_s, u"Change Formatting"_s, u"|"_s, u"Undo"_s, u"|"_s, u"Cut"_s, u"Copy"_s, u"Paste"_s,
+            u"|"_s, u"Delete Selection"_s, u"|"_s, u"Align Left"_s, u"Center"_s, u"Align Right"_s, u"|"_s,
+            u"Numbering"_s, u"Bullets"_s, u"Decrease Indent"_s, u"Increase Indent"_s, u"|"_s, u"Text Color"_s,
+            u"Text Background Color"_s, u"Morsel Background Color"_s, u"|"_s, u"Add Hyperlink"_s, u"Insert Image"_s }));
+    QCOMPARE(texts(editor.toolbars()->second()),
+        QStringList({ u"[box]"_s, u"[box]"_s, u"Highlight"_s, u"|"_s, u"Select All"_s, u"|"_s, u"Bold"_s, u"Italic"_s,
+            u"Underline"_s, u"|"_s, u"Line Separator"_s, u"|"_s, u"Left to Right"_s, u"Right to Left"_s }));
+    QStringList menu;
+    for (QAction* action : editor.toolbars()->cleanMenu()->actions())
+        menu.append(action->isSeparator() ? u"|"_s : action->text());
+    QCOMPARE(menu,
+        QStringList({ u"Apply My Format"_s, u"|"_s, u"Remove Scripts"_s, u"Remove Tables"_s, u"Remove Fonts"_s,
+            u"Remove Background"_s, u"Remove Formatting"_s, u"Convert to Text Only"_s }));
+    QCOMPARE(editor.toolbars()->cleanMenu()->defaultAction()->text(), u"Apply My Format"_s);
+    QCOMPARE(editor.toolbars()->fontSizes()->count(), 8);
+    QVERIFY(editor.toolbars()->fontNames()->count() > 0);
+
+    QAction* save = editor.toolbars()->action(MarkupCommand::Save);
+    QVERIFY(!save->isVisible());
+    editor.setShowSaveButton(true);
+    QVERIFY(save->isVisible());
+
+    // "Change Formatting" waits for the load; "Remove Scripts" is greyed for a page without scripts.
+    QAction* change = editor.toolbars()->action(MarkupCommand::ChangeFormatting);
+    QSignalSpy started(&editor, &QZHTMLEditor::OnStartLoad);
+    QSignalSpy ended(&editor, &QZHTMLEditor::OnEndLoad);
+    connect(&editor, &QZHTMLEditor::OnStartLoad, this, [&] { QVERIFY(!change->isEnabled()); });
+    const QString path = MarkupDeskTest::writeFile(m_dir.path(), u"plain.htm"_s, "<body><p>x</p></body>");
+    editor.GotoURL(path, false, false, false, false, {});
+    QVERIFY(ended.wait(MarkupDeskTest::loadTimeoutMs));
+    QCOMPARE(started.count(), 1);
+    QVERIFY(change->isEnabled());
+    QVERIFY(!editor.toolbars()->action(MarkupCommand::RemoveScripts)->isEnabled());
 }
 
 MARKUPDESK_TEST_MAIN(MarkupViewTest)

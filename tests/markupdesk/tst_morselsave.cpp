@@ -217,6 +217,14 @@ void MorselSaveTest::savedMorselLooksTheSameOffline()
     }
     const double share = double(differing) / (live.width() * live.height());
     QVERIFY2(share < 0.005, qPrintable(u"%1 of the pixels differ"_s.arg(share)));
+
+    // The saved morsel in the editor window, pictured for a look.
+    QProcess edit;
+    edit.start(QStringLiteral(BIN_DIR "/markupdesk-edit"),
+        { file, u"--screenshot"_s, QStringLiteral(ARTIFACTS_DIR "/markupdesk-editor.png") });
+    QVERIFY(edit.waitForFinished(120000));
+    QCOMPARE(edit.exitCode(), 0);
+    QVERIFY(!QImage(QStringLiteral(ARTIFACTS_DIR "/markupdesk-editor.png")).isNull());
 }
 
 void MorselSaveTest::unwritableFolderKeepsThePreviousFile()
