@@ -12,6 +12,9 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev zlib1g-dev libsodium-dev
     libsqlite3-dev libcpp-httplib-dev libx11-dev libxss-dev libxcb1-dev qtkeychain-qt6-dev
     libjpeg62-turbo-dev
+    # the HTML editor controls: Qt WebEngine (its resources and helper process) and the web channel
+    # between the editor and its script in the page
+    qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin qt6-webchannel-dev
     # the voice recorder: sound capture, and the MP3 encoder it loads at run time
     libpulse-dev libmp3lame0
     # loaded at run time: by the keyring client, and on the first web request

@@ -274,6 +274,15 @@ private Q_SLOTS:
             return libraries;
         };
         QCOMPARE(registered(), QStringList(2, itemsheet));
+        // So is the HTML editor.
+        const QString markupdesk
+            = QFileInfo(QFileInfo(agentProgram()).dir(), u"../lib/libmarkupdesk.so"_s).canonicalFilePath();
+        QVERIFY(!markupdesk.isEmpty());
+        const QByteArray before = qgetenv("VISTREL_CLASSES_CONF");
+        qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(classesFile));
+        const auto editorLibrary = ComponentRegistry::libraryFor(u"QZHTMLEditor"_s);
+        qputenv("VISTREL_CLASSES_CONF", before);
+        QCOMPARE(editorLibrary.value_or(QString()), markupdesk);
 
         QCOMPARE(runAgent(environment, { u"-UnregServer"_s }), 0);
         QVERIFY(!QFile::exists(serviceFile));

@@ -1,0 +1,267 @@
+#include "dezirorhtmlview.h"
+
+#include "htmlcolor.h"
+#include "loadprogress.h"
+#include "markupdeskids.h"
+#include "markuppage.h"
+#include "markupprofile.h"
+#include "markupstrings.h"
+#include "morselsaver.h"
+#include "pagebridge.h"
+#include "textonlyhtml.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineView>
+
+const QUrl DezirorHTMLView::startPage = QUrl(QStringLiteral("qrc:/markupdesk/start.html"));
+
+DezirorHTMLView::DezirorHTMLView(QWidget* parent)
+    : QWidget(parent)
+    , m_browser(new QWebEngineView(this))
+    , m_page(new MarkupPage(m_browser))
+    , m_bridge(new PageBridge(this))
+    , m_channel(new QWebChannel(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_browser);
+    setFocusProxy(m_browser);
+    m_channel->registerObject(QStringLiteral("bridge"), m_bridge);
+    m_page->setWebChannel(m_channel, MarkupProfile::editorWorld);
+    m_browser->setPage(m_page);
+    connect(m_bridge, &PageBridge::changed, this, [this] { m_dirty = true; });
+    connect(m_page, &QWebEnginePage::loadStarted, this, &DezirorHTMLView::onLoadStarted);
+    connect(m_page, &QWebEnginePage::loadProgress, this, &DezirorHTMLView::onLoadProgress);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &DezirorHTMLView::onLoadFinished);
+    m_page->load(startPage);
+}
+
+DezirorHTMLView::~DezirorHTMLView()
+{
+    // The page goes before the channel and bridge it uses.
+    delete m_browser;
+}
+
+QWidget* DezirorHTMLView::WebBrowser() const { return m_browser; }
+
+bool DezirorHTMLView::isStartPage(const QUrl& url) const { return url.isEmpty() || url == startPage; }
+
+void DezirorHTMLView::call(const QString& function, const QJsonArray& arguments, Answer answer)
+{
+    const QString list = QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+    const QString script = QStringLiteral("window.vistrel.%1(...%2)").arg(function, list);
+    if (answer)
+        m_page->runJavaScript(script, MarkupProfile::editorWorld, answer);
+    else
+        m_page->runJavaScript(script, MarkupProfile::editorWorld);
+}
+
+void DezirorHTMLView::GotoURL(const QString& url, bool newMorsel, bool fromClipboard, bool quickLoad, bool scrollToEnd,
+    CleanupFlags removeFormatting)
+{
+    m_newMorsel = newMorsel;
+    m_fromClipboard = fromClipboard;
+    m_quickLoad = quickLoad;
+    m_scrollToEnd = scrollToEnd;
+    m_cleanup = removeFormatting;
+    if (!newMorsel)
+        m_filePath = url;
+    m_loaded = false;
+    m_page->load(QUrl::fromUserInput(url, QDir::currentPath(), QUrl::AssumeLocalFile));
+}
+
+void DezirorHTMLView::onLoadStarted()
+{
+    if (m_startRaised || isStartPage(m_page->requestedUrl()))
+        return;
+    m_startRaised = true;
+    Q_EMIT OnStartLoad();
+}
+
+void DezirorHTMLView::onLoadProgress(int percent)
+{
+    if (isStartPage(m_page->requestedUrl()))
+        return;
+    if (const auto reported = LoadProgress::percent(percent, 100))
+        Q_EMIT OnLoadProgress(*reported);
+}
+
+void DezirorHTMLView::onLoadFinished(bool ok)
+{
+    if (isStartPage(m_page->requestedUrl()))
+        return;
+    if (!ok) {
+        Q_EMIT loadFailed(tr("The page %1 could not be loaded.").arg(m_page->requestedUrl().toDisplayString()));
+        return;
+    }
+    call(QStringLiteral("loaded"), { m_quickLoad }, [this](const QVariant& count) { afterLoad(count.toInt()); });
+}
+
+void DezirorHTMLView::afterLoad(int scriptCount)
+{
+    m_loaded = true;
+    m_dirty = false;
+    if (m_newMorsel) {
+        RemoveFormatting(m_cleanup);
+        if (m_autoFormat)
+            AutoFormat();
+        if (m_scrollToEnd && !m_quickLoad)
+            call(QStringLiteral("scrollToEnd"), {});
+    }
+    if (m_firstLoadPending) {
+        m_firstLoadPending = false;
+        if (m_fromClipboard) {
+            FormatSelected(QStringLiteral("SelectAll"));
+            FormatSelected(QStringLiteral("Paste"));
+        }
+    }
+    // Raised once the calls above have run in the page: they run in the order they were made.
+    call(QStringLiteral("snapshot"), {}, [this, scriptCount](const QVariant&) { Q_EMIT OnEndLoad(scriptCount); });
+}
+
+bool DezirorHTMLView::IsDirty() const { return !m_loaded || m_dirty; }
+
+void DezirorHTMLView::FormatSelected(const QString& formatType)
+{
+    if (!m_loaded)
+        return;
+    if (formatType == QLatin1String("BackColor"))
+        call(QStringLiteral("execThenUnselect"), { formatType, HtmlColor::htmlForm(m_highlight) });
+    else if (formatType == QLatin1String("Undo"))
+        call(QStringLiteral("undo"), {});
+    else
+        call(QStringLiteral("exec"), { formatType });
+}
+
+void DezirorHTMLView::FormatSelectedWith(const QString& formatType, const QString& value)
+{
+    if (m_loaded)
+        call(QStringLiteral("exec"), { formatType, value });
+}
+
+void DezirorHTMLView::ChangeFont(const QString& fontName)
+{
+    if (m_loaded)
+        call(QStringLiteral("exec"), { QStringLiteral("FontName"), fontName });
+}
+
+void DezirorHTMLView::ChangeFontSize(int size)
+{
+    if (m_loaded)
+        call(QStringLiteral("exec"), { QStringLiteral("FontSize"), QString::number(size) });
+}
+
+void DezirorHTMLView::ChangeColor(const QString& colorMode, const QColor& colour)
+{
+    if (!m_loaded)
+        return;
+    if (colorMode.compare(QLatin1String("BGColor"), Qt::CaseInsensitive) == 0)
+        call(QStringLiteral("setBackColor"), { HtmlColor::htmlForm(colour) });
+    else
+        call(QStringLiteral("exec"), { colorMode, HtmlColor::htmlForm(colour) });
+}
+
+void DezirorHTMLView::GetCurrentColor(const QString& colorMode, std::function<void(std::optional<QColor>)> done)
+{
+    if (!m_loaded) {
+        done(std::nullopt);
+        return;
+    }
+    auto answer = [done](const QVariant& value) { done(HtmlColor::fromDocumentValue(value)); };
+    if (colorMode.compare(QLatin1String("BGColor"), Qt::CaseInsensitive) == 0)
+        call(QStringLiteral("backColor"), {}, answer);
+    else
+        call(QStringLiteral("queryValue"), { colorMode }, answer);
+}
+
+bool DezirorHTMLView::ChangeDirection(bool leftToRight)
+{
+    if (!m_loaded)
+        return false;
+    call(QStringLiteral("direction"), { leftToRight });
+    return true;
+}
+
+void DezirorHTMLView::AutoFormat()
+{
+    if (!m_loaded)
+        return;
+    const QJsonValue size = m_fontSize > 0 ? QJsonValue(QString::number(m_fontSize - 1)) : QJsonValue();
+    call(QStringLiteral("autoFormat"),
+        { HtmlColor::htmlForm(m_backColour), HtmlColor::htmlForm(m_textColour), m_fontName, size });
+}
+
+bool DezirorHTMLView::InsertHTML(const QString& html)
+{
+    if (!m_loaded)
+        return false;
+    call(QStringLiteral("insertHtml"), { html });
+    return true;
+}
+
+void DezirorHTMLView::RemoveFormatting(CleanupFlags whichFormats)
+{
+    if (!m_loaded || whichFormats.toInt() <= 0)
+        return;
+    call(QStringLiteral("cleanup"), { whichFormats.toInt() }, [this](const QVariant& result) { onCleanup(result); });
+}
+
+void DezirorHTMLView::onCleanup(const QVariant& result)
+{
+    if (result.toString() == QLatin1String("frames")) {
+        auto* box = new QMessageBox(QMessageBox::Information, MarkupStrings::text(MarkupString::EditorCaption),
+            MarkupStrings::text(MarkupString::FramesNotSupported), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
+    const QVariantMap answer = result.toMap();
+    if (answer.contains(QStringLiteral("text")))
+        call(
+            QStringLiteral("replaceBody"), { TextOnlyHtml::fromText(answer.value(QStringLiteral("text")).toString()) });
+}
+
+bool DezirorHTMLView::SaveAs(const QString& path, bool isUrl)
+{
+    m_filePath = path;
+    m_isAddress = isUrl;
+    return Save(false);
+}
+
+bool DezirorHTMLView::Save(bool cleanDirtyFlag)
+{
+    if (m_filePath.isEmpty() || !m_loaded || m_saver)
+        return false;
+    // Saving again to the same file reuses the copies the last save made there.
+    const bool newMorsel = m_newMorsel && m_filePath != m_savedPath;
+    const MorselSaver::Job job { m_filePath, newMorsel, m_isAddress, m_sourceUrl };
+    m_saver = new MorselSaver(m_page, m_bridge, job, this);
+    connect(m_saver, &MorselSaver::progress, this,
+        [this](int percent, int code) { Q_EMIT OnSaveProgress(percent, MarkupStrings::saveStatus(code)); });
+    connect(m_saver, &MorselSaver::skipped, this, &DezirorHTMLView::resourceSkipped);
+    connect(m_saver, &MorselSaver::finished, this,
+        [this, cleanDirtyFlag](bool ok, const QString& reason) { onSaveEnded(ok, reason, cleanDirtyFlag); });
+    QString reason;
+    if (!m_saver->start(&reason)) {
+        delete m_saver;
+        return false;
+    }
+    return true;
+}
+
+void DezirorHTMLView::onSaveEnded(bool ok, const QString& reason, bool cleanDirtyFlag)
+{
+    m_saver->deleteLater();
+    if (ok) {
+        m_savedPath = m_filePath;
+        if (cleanDirtyFlag) {
+            m_dirty = false;
+            call(QStringLiteral("setClean"), {});
+        }
+    }
+    Q_EMIT saveFinished(ok, reason);
+}

@@ -1,0 +1,7 @@
+#include "dezirorhtmlviewuihandler.h"
+
+DezirorHTMLViewUIHandler::DezirorHTMLViewUIHandler(QWidget* parent)
+    : QWidget(parent)
+{
+    setVisible(false);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// The programmatic identifiers of the controls, each with its version suffix; the classes file enters
+// the form without the suffix as well (ComponentRegistry::versionIndependent).
+#include <QString>
+
+namespace ControlProgId {
+inline QString qzHtmlEditor() { return QStringLiteral("QZHTMLEditor.1"); }
+inline QString dezirorHtmlView() { return QStringLiteral("DezirorHTMLView.1"); }
+inline QString dezirorHtmlViewUiHandler() { return QStringLiteral("DezirorHTMLViewUIHandler.1"); }
+}
