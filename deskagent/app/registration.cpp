@@ -3,8 +3,10 @@
 #include "agentbus.h"
 #include "autostartentry.h"
 #include "dbusactivationfile.h"
+#include "hostmanifests.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -37,6 +39,11 @@ bool Registration::registerServer()
         return fail(QStringLiteral("cannot write %1").arg(serviceFilePath()));
     if (!AutostartEntry(m_programPath, m_autostartFolder).setOn(true))
         return fail(QStringLiteral("cannot write %1").arg(autostartFilePath()));
+    // The browsers found in the user's home learn where the web grabbing host is (beside the agent).
+    QString manifestError;
+    if (!HostManifests::install(QDir::homePath(),
+            QFileInfo(m_programPath).absolutePath() + QStringLiteral("/webstrip-host"), &manifestError))
+        return fail(manifestError);
     return true;
 }
 
@@ -47,6 +54,8 @@ bool Registration::unregisterServer()
         return fail(QStringLiteral("cannot remove %1").arg(serviceFilePath()));
     if (!AutostartEntry(m_programPath, m_autostartFolder).remove())
         return fail(QStringLiteral("cannot remove %1").arg(autostartFilePath()));
+    if (!HostManifests::uninstall(QDir::homePath()))
+        return fail(QStringLiteral("cannot remove the web browsers' host manifests"));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "agentsettings.h"
 #include "autostartentry.h"
 #include "cachesweep.h"
+#include "hostmanifests.h"
 #include "registration.h"
 #include "trayicon.h"
 #include "traymenu.h"
@@ -204,6 +205,22 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(registration.serviceFilePath()));
         QVERIFY(!QFile::exists(registration.autostartFilePath()));
         QVERIFY2(registration.unregisterServer(), "unregistering twice is no failure");
+    }
+
+    void registrationTellsBrowsersWhereTheWebHostIs()
+    {
+        // The test session's own home, with a Chromium profile folder in it.
+        QTemporaryDir folder;
+        const QString chromium = QDir::homePath() + u"/.config/chromium"_s;
+        QVERIFY(QDir().mkpath(chromium));
+        const QString manifest = chromium + u"/NativeMessagingHosts/"_s + HostManifests::manifestFileName();
+        Registration registration(
+            u"/opt/vistrel/bin/deskagent"_s, folder.path() + u"/services"_s, folder.path() + u"/autostart"_s);
+        QVERIFY2(registration.registerServer(), qPrintable(registration.error()));
+        QVERIFY(readAll(manifest).contains("\"path\": \"/opt/vistrel/bin/webstrip-host\""));
+        QVERIFY(registration.unregisterServer());
+        QVERIFY(!QFile::exists(manifest));
+        QDir(chromium).removeRecursively();
     }
 
     void registrationRefusesUnusablePaths_data()
