@@ -1,10 +1,7 @@
 #include "conversionworker.h"
 
 #include "controlnotice.h"
-#include "uniquecachefile.h"
 #include "wordconverter.h"
-
-#include <QFileInfo>
 
 ConversionWorker::ConversionWorker(
     const QString& documentPath, const QString& folderCache, QObject* receiver, qintptr ticket)
@@ -26,12 +23,10 @@ void ConversionWorker::stopAndWait() { m_thread.stop(); }
 
 void ConversionWorker::run()
 {
-    const QString output = UniqueCacheFile::create(m_folderCache, QStringLiteral(".htm"));
-    const QString workFolder = QFileInfo(output).absolutePath();
     const WordConverter::Result result
-        = WordConverter::convert(m_documentPath, output, workFolder, [this] { return m_thread.stopRequested(); });
+        = WordConverter::convertIntoCache(m_documentPath, m_folderCache, [this] { return m_thread.stopRequested(); });
     if (result.converted)
-        m_outputPath = output;
+        m_outputPath = result.outputPath;
     m_error = result.error;
     // The receiver outlives this thread: its owner joins the thread before it goes.
     ControlNotice::post(m_receiver, ControlNotice::ConversionDoneNotice, m_ticket, result.converted ? 1 : 0);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Converts one Word item on a thread of its own (WordConverter) into a new ".htm" cache file, then
+// Converts one Word item on a thread of its own (WordConverter, waiting its turn among the process's
+// conversions) into a new ".htm" cache file, then
 // posts ConversionDoneNotice to the receiver: wParam = the ticket it was given, lParam 1 when
 // converted, 0 when not. Owned by the item control on the GUI thread; destruction stops the
 // conversion (LibreOffice is killed) and waits for the thread.

@@ -32,7 +32,10 @@ bool ItemKind::isImage(const QString& url)
         url, { QStringLiteral(".gif"), QStringLiteral(".jpg"), QStringLiteral(".bmp"), QStringLiteral(".jpeg") });
 }
 
-bool ItemKind::isWordDocument(const QString& url) { return hasExtension(url, { QStringLiteral(".doc") }); }
+bool ItemKind::isWordDocument(const QString& url)
+{
+    return hasExtension(url, { QStringLiteral(".doc"), QStringLiteral(".docx"), QStringLiteral(".odt") });
+}
 
 QString ItemKind::extension(const QString& path)
 {

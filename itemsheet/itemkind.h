@@ -18,7 +18,7 @@ public:
     static Kind decide(const QString& url, bool isPage, bool isLink);
     // ".gif", ".jpg", ".bmp" or ".jpeg", ignoring case; ".png" pictures are uploaded as they are.
     static bool isImage(const QString& url);
-    // ".doc" ignoring case (".docx" is not).
+    // ".doc", ".docx" or ".odt", ignoring case: the documents the converter reads.
     static bool isWordDocument(const QString& url);
     // The text from the last "." of the file name, with the dot; empty when the name has none. Dots
     // of folder names do not count.

@@ -332,7 +332,9 @@ void ShareFileUI::suggestTags()
     readText(Field::Name, name);
     const QString suggestion = TagSuggestion::suggestTags(name);
     if (!suggestion.isEmpty()) {
-        writeText(Field::Tags, suggestion);
+        QString tags;
+        readText(Field::Tags, tags);
+        writeText(Field::Tags, TagSuggestion::mergeTags(tags, suggestion));
         return;
     }
     QMessageBox::information(window(), S::text(S::ProductName), S::text(S::NothingToSuggest));

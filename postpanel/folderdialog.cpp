@@ -116,6 +116,9 @@ void FolderDialog::createChildren()
     auto* prefix
         = LinkLabel::underlinedLink(AgentSettings::instance().serviceBaseAddress() + QStringLiteral("w/"), this);
     prefix->setClickable(false);
+    // The bar between the two links carries their colour, as in the item control.
+    auto* separator = new LinkLabel(S::text(S::LinkSeparator), this);
+    separator->setClickable(false);
     auto* bookIcon = new QLabel(this);
     bookIcon->setPixmap(PanelIcons::addressBook().pixmap(16));
 
@@ -128,7 +131,7 @@ void FolderDialog::createChildren()
         { Id::TagsCaption, new QLabel(S::text(S::TagsCaption), this) },
         { Id::TagsBox, m_tags },
         { Id::SuggestLink, suggest },
-        { Id::LinkSeparator, new QLabel(S::text(S::LinkSeparator), this) },
+        { Id::LinkSeparator, separator },
         { Id::PopularTagsLink, popular },
         { Id::WorldRadio, m_world },
         { Id::WebAddressPrefix, prefix },
@@ -143,6 +146,9 @@ void FolderDialog::createChildren()
         { CancelButton, cancel },
     };
     setFixedSize(DialogTemplate::place(*this, folderTemplate, children, templateSize));
+    // The frame is drawn around the sharing options, behind them: made after them, it would lie on
+    // top and take their clicks.
+    children.value(Id::SharingGroup)->lower();
 
     connect(m_name, &QLineEdit::textChanged, this, &FolderDialog::nameChanged);
     connect(m_webName, &QLineEdit::textChanged, this, &FolderDialog::updateEnabling);
@@ -223,7 +229,7 @@ void FolderDialog::suggestTags()
 {
     const QString suggestion = TagSuggestion::suggestTags(m_name->text());
     if (!suggestion.isEmpty()) {
-        m_tags->setText(suggestion);
+        m_tags->setText(TagSuggestion::mergeTags(m_tags->text(), suggestion));
         return;
     }
     QMessageBox::information(this, S::text(S::ProductName), S::text(S::NothingToSuggest));

@@ -63,14 +63,30 @@ bool ImageSettingsDialog::dontShowAgain() const { return m_dontShow->isChecked()
 
 bool ImageSettingsDialog::askImageSettings(int& current, bool fromMenu, QWidget* parent)
 {
-    const int before = current;
     ImageSettingsDialog dialog(current, fromMenu, parent ? parent : QApplication::activeWindow());
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    current = dialog.choice();
+    return dialog.exec() == QDialog::Accepted && dialog.storeChoice(current, fromMenu);
+}
+
+void ImageSettingsDialog::openImageSettings(
+    int current, bool fromMenu, QWidget* parent, const std::function<void(bool changed, int choice)>& answered)
+{
+    auto* dialog = new ImageSettingsDialog(current, fromMenu, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, parent, [dialog, current, fromMenu, answered](int result) {
+        int choice = current;
+        const bool changed = result == QDialog::Accepted && dialog->storeChoice(choice, fromMenu);
+        answered(changed, choice);
+    });
+    dialog->open();
+}
+
+bool ImageSettingsDialog::storeChoice(int& current, bool fromMenu) const
+{
+    const int before = current;
+    current = choice();
     SettingsStore::writeSettingNumber(SettingsStore::rootKey(), QStringLiteral("ResizeImages"), quint32(current));
     if (!fromMenu)
         SettingsStore::writeSettingNumber(
-            SettingsStore::rootKey(), QStringLiteral("ShowResizeImages"), dialog.dontShowAgain() ? 0 : 1);
+            SettingsStore::rootKey(), QStringLiteral("ShowResizeImages"), dontShowAgain() ? 0 : 1);
     return current != before;
 }

@@ -22,6 +22,7 @@
 #include "postpanelids.h"
 #include "postpanelstrings.h"
 #include "settingsstore.h"
+#include "tagsuggestion.h"
 #include "widgetlayoutwindow.h"
 #include "wordsettingsdialog.h"
 
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Id = PostPanelIds::Control;
@@ -105,6 +107,8 @@ constexpr int allPrepared = -2;
 constexpr int pageItemType = 1;
 constexpr int linkItemType = 2;
 const QString recordingMark = QStringLiteral(".vistrel_recording");
+// The documents the item controls convert to pages when the user asks for it.
+const QStringList wordExtensions { QStringLiteral(".doc"), QStringLiteral(".docx"), QStringLiteral(".odt") };
 
 bool s_notifyMembers = true;
 
@@ -256,7 +260,9 @@ qint32 ShareUI::AddItem(const QString& url, const QString& documentName, const Q
     if (!R::succeeded(dimension))
         return dimension;
     item.put_URL(url);
-    item.put_ParentWindow(this);
+    // Each item reports to its own page, so that the control knows whose notice it is.
+    page->installEventFilter(this);
+    item.put_ParentWindow(page);
 
     if (m_singleFile) {
         m_tabArea->resize(m_tabArea->width(), m_tabArea->height() - singleFileShrink);
@@ -274,7 +280,7 @@ qint32 ShareUI::AddItem(const QString& url, const QString& documentName, const Q
     const QString extension = FileTypeInfo::extensionOf(url);
     if (FileTypeInfo::isImageExtension(extension))
         m_hasImages = true;
-    else if (extension.compare(QStringLiteral(".doc"), Qt::CaseInsensitive) == 0)
+    else if (wordExtensions.contains(extension, Qt::CaseInsensitive))
         m_hasWordDocuments = true;
     refreshFolderState();
     return R::S_OK;
@@ -292,17 +298,46 @@ qint32 ShareUI::Start()
 qint32 ShareUI::preparationPass(bool imagesOnly)
 {
     m_preparedCount = 0;
-    if (!imagesOnly) {
+    m_passSize = 0;
+    for (Item& item : m_items)
+        item.pending = false;
+    if (!imagesOnly)
         m_resizeImages = int(setting("ResizeImages", 1));
-        if (m_hasImages && setting("ShowResizeImages", 1) != 0)
-            ImageSettingsDialog::askImageSettings(m_resizeImages, false);
-    }
+    const bool askImages = !imagesOnly && m_hasImages && setting("ShowResizeImages", 1) != 0;
+    m_convertDocuments = int(setting("ConvertDocument", 0));
+    const bool askWord = m_hasWordDocuments && setting("ShowConvertSettings", 1) != 0;
+    if (!askImages && !askWord)
+        return openItems(imagesOnly);
+    // The questions are modal to this control's window only and run no loop of their own: the pass
+    // goes on when they are answered. They open once the host's window is shown.
+    QTimer::singleShot(0, this, [this, imagesOnly, askImages, askWord] {
+        const auto afterImages = [this, imagesOnly, askWord] {
+            if (!askWord) {
+                openItems(imagesOnly);
+                return;
+            }
+            WordSettingsDialog::openWordSettings(m_convertDocuments, this, [this, imagesOnly](bool, int choice) {
+                m_convertDocuments = choice;
+                openItems(imagesOnly);
+            });
+        };
+        if (!askImages) {
+            afterImages();
+            return;
+        }
+        ImageSettingsDialog::openImageSettings(m_resizeImages, false, this, [this, afterImages](bool, int choice) {
+            m_resizeImages = choice;
+            afterImages();
+        });
+    });
+    return R::S_OK;
+}
+
+qint32 ShareUI::openItems(bool imagesOnly)
+{
     const int scale = m_resizeImages == ImageSettingsDialog::Optimize ? scaleOptimized
         : m_resizeImages == ImageSettingsDialog::Postcard             ? scalePostcard
                                                                       : noScaling;
-    m_convertDocuments = int(setting("ConvertDocument", 0));
-    if (m_hasWordDocuments && setting("ShowConvertSettings", 1) != 0)
-        WordSettingsDialog::askWordSettings(m_convertDocuments);
     QString popularTags;
     if (!m_agent.popularTags(popularTags))
         popularTags.clear();
@@ -319,8 +354,10 @@ qint32 ShareUI::preparationPass(bool imagesOnly)
             result = item.put_ConvertDocumentSettings(m_convertDocuments);
         if (R::succeeded(result))
             result = item.put_PopularTags(popularTags);
+        m_items[index].pending = false;
         if (R::succeeded(result) && (!imagesOnly || R::isTrue(isImage))) {
             ++m_passSize;
+            m_items[index].pending = true;
             result = item.OpenURL();
         }
         if (!R::succeeded(result))
@@ -350,17 +387,33 @@ void ShareUI::prepareNotice(qintptr finished)
     }
     ++m_preparedCount;
     if (m_preparedCount == m_passSize) {
-        m_events.fire([](_IQZHTMLEditorEvents& sink) { sink.OnSaveProgress(allPrepared, QString()); });
-        if (m_folders.isEmpty() && m_agentReady)
-            loadFolders();
-        if (m_showEditor && m_items.size() == 1)
-            m_items.first().control->ShowEditor();
+        finishPass();
         return;
     }
     // A pass of size 0 (every item removed meanwhile) never divides by it.
     const int percent = m_passSize > 0 ? m_preparedCount * 100 / m_passSize : 0;
     const QString text = S::text(S::PreparingFileOf).arg(m_preparedCount).arg(m_passSize);
     m_events.fire([percent, &text](_IQZHTMLEditorEvents& sink) { sink.OnSaveProgress(percent, text); });
+}
+
+void ShareUI::itemNotice(qsizetype index, qintptr finished)
+{
+    if (finished) {
+        // Only an item the pass waits for counts, and only once.
+        if (!m_items[index].pending)
+            return;
+        m_items[index].pending = false;
+    }
+    prepareNotice(finished);
+}
+
+void ShareUI::finishPass()
+{
+    m_events.fire([](_IQZHTMLEditorEvents& sink) { sink.OnSaveProgress(allPrepared, QString()); });
+    if (m_folders.isEmpty() && m_agentReady)
+        loadFolders();
+    if (m_showEditor && m_items.size() == 1)
+        m_items.first().control->ShowEditor();
 }
 
 qint32 ShareUI::UploadCurrentFile()
@@ -518,9 +571,13 @@ qint32 ShareUI::put_FailedThumbnailPath(const QString& path)
 
 qint32 ShareUI::ShowImageSettings()
 {
-    if (!ImageSettingsDialog::askImageSettings(m_resizeImages, true))
-        return R::S_OK;
-    return preparationPass(true);
+    // Answered later, without a loop of its own; the pictures are prepared again when it changed.
+    ImageSettingsDialog::openImageSettings(m_resizeImages, true, this, [this](bool changed, int choice) {
+        m_resizeImages = choice;
+        if (changed)
+            preparationPass(true);
+    });
+    return R::S_OK;
 }
 
 qint32 ShareUI::get_HasImages(qint32& hasImages)
@@ -537,8 +594,13 @@ qint32 ShareUI::ShowTagEverything()
     const QString tags = PopularTagsDialog::pick(popularTags, this);
     if (tags.isEmpty())
         return R::S_OK;
-    for (qsizetype index = m_items.size() - 1; index >= 0; --index)
-        m_items[index].control->put_Tags(tags);
+    // Added to each item's own tags, never in their place.
+    for (qsizetype index = m_items.size() - 1; index >= 0; --index) {
+        IShareFileUI& item = *m_items[index].control;
+        QString own;
+        item.get_Tags(own);
+        item.put_Tags(TagSuggestion::mergeTags(own, tags));
+    }
     return R::S_OK;
 }
 
@@ -581,6 +643,18 @@ void ShareUI::loadFolders()
 
 bool ShareUI::eventFilter(QObject* watched, QEvent* event)
 {
+    if (const ControlNotice* notice = ControlNotice::from(event)) {
+        // A notice of an item's page; one of a page already removed is dropped.
+        if (notice->id() == ControlNotice::PrepareNotice) {
+            for (qsizetype index = 0; index < m_items.size(); ++index) {
+                if (m_items[index].page == watched) {
+                    itemNotice(index, notice->wParam());
+                    break;
+                }
+            }
+        }
+        return true;
+    }
     if (watched == m_tabBar && event->type() == QEvent::ContextMenu) {
         openTabMenu(static_cast<QContextMenuEvent*>(event)->pos());
         return true;
@@ -614,9 +688,19 @@ void ShareUI::removeTab(int index)
         m_tabBar->removeTab(index);
     }
     const Item removed = m_items.takeAt(index);
+    // A removed item prepares nothing more and reports nothing more.
+    removed.control->put_ParentWindow(nullptr);
+    removed.control->CancelPrepare();
     if (removed.page) {
         removed.page->hide();
         removed.page->deleteLater();
+    }
+    // The pass no longer waits for an item that is gone: without this, "all prepared" would never
+    // come and the window could not upload.
+    if (removed.pending) {
+        --m_passSize;
+        if (m_preparedCount == m_passSize)
+            finishPass();
     }
     if (m_tabBar->count() > 0) {
         const QSignalBlocker blocker(m_tabBar);

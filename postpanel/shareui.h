@@ -86,6 +86,8 @@ private:
     struct Item {
         QPointer<QWidget> page;
         IShareFileUI* control = nullptr;
+        // Opened by the current pass and not reported ready yet.
+        bool pending = false;
     };
 
     void createChildren();
@@ -93,7 +95,10 @@ private:
     QRect pageArea() const;
     void showSelectedPage();
     qint32 preparationPass(bool imagesOnly);
-    void prepareNotice(qintptr started);
+    qint32 openItems(bool imagesOnly);
+    void prepareNotice(qintptr finished);
+    void itemNotice(qsizetype index, qintptr finished);
+    void finishPass();
     void refreshFolderState();
     const FolderRecord* selectedFolder() const;
     void openTabMenu(const QPoint& position);

@@ -70,13 +70,29 @@ bool WordSettingsDialog::dontShowAgain() const { return m_dontShow->isChecked();
 
 bool WordSettingsDialog::askWordSettings(int& current, QWidget* parent)
 {
-    const int before = current;
     WordSettingsDialog dialog(current, parent ? parent : QApplication::activeWindow());
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    current = dialog.choice();
+    return dialog.exec() == QDialog::Accepted && dialog.storeChoice(current);
+}
+
+void WordSettingsDialog::openWordSettings(
+    int current, QWidget* parent, const std::function<void(bool changed, int choice)>& answered)
+{
+    auto* dialog = new WordSettingsDialog(current, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, parent, [dialog, current, answered](int result) {
+        int choice = current;
+        const bool changed = result == QDialog::Accepted && dialog->storeChoice(choice);
+        answered(changed, choice);
+    });
+    dialog->open();
+}
+
+bool WordSettingsDialog::storeChoice(int& current) const
+{
+    const int before = current;
+    current = choice();
     SettingsStore::writeSettingNumber(SettingsStore::rootKey(), QStringLiteral("ConvertDocument"), quint32(current));
     SettingsStore::writeSettingNumber(
-        SettingsStore::rootKey(), QStringLiteral("ShowConvertSettings"), dialog.dontShowAgain() ? 0 : 1);
+        SettingsStore::rootKey(), QStringLiteral("ShowConvertSettings"), dontShowAgain() ? 0 : 1);
     return current != before;
 }

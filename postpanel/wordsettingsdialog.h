@@ -5,6 +5,8 @@
 // window. The choice is stored in the user's settings only when the user presses OK.
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QRadioButton;
 
@@ -18,11 +20,19 @@ public:
     // Runs the dialog. On OK stores the choice (1 convert, 0 keep) in `current` and as
     // "ConvertDocument", and "ShowConvertSettings" from the check box. True when the choice changed.
     static bool askWordSettings(int& current, QWidget* parent = nullptr);
+    // The same without a loop of its own: the dialog opens modal to `parent`'s window only, and
+    // `answered` gets whether the choice changed and the choice (`current` unless confirmed) once it
+    // closes; not at all when `parent` goes first.
+    static void openWordSettings(
+        int current, QWidget* parent, const std::function<void(bool changed, int choice)>& answered);
 
     int choice() const;
     bool dontShowAgain() const;
 
 private:
+    // Stores the confirmed choice; whether it differs from `current`, which takes it.
+    bool storeChoice(int& current) const;
+
     QRadioButton* m_convert;
     QRadioButton* m_keep;
     QCheckBox* m_dontShow;

@@ -162,6 +162,7 @@ namespace Upload {
         Separator = 231,
         ImageSettings = 232,
         TagAll = 233,
+        ItemsNotAddedMessage = 234, // the message naming items the control could not take
     };
 } // namespace Upload
 

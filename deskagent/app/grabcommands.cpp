@@ -105,7 +105,6 @@ void GrabCommands::openUploadWindow(const GrabJob& job)
         delete window;
         return;
     }
-    window->setWindowModality(Qt::ApplicationModal);
     Q_EMIT uploadWindowOpened(window);
     window->show();
     window->raise();

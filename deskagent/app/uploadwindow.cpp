@@ -14,9 +14,11 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 
 using R = AutomationResult;
 using Layout::Bottom;
@@ -110,6 +112,8 @@ UploadWindow::UploadWindow(QWidget* parent)
 {
     ControlId::tag(this, AgentIds::Dialog::Upload);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    // Modal to its owner only: the progress windows of running uploads stay usable.
+    setWindowModality(Qt::WindowModal);
     const auto created = ControlFactory::create<IShareUI>(shareUiProgId, this);
     if (!created.widget) {
         m_error = created.error;
@@ -212,13 +216,23 @@ void UploadWindow::startControl()
     m_control->put_InitialThumbnailPath(settings.resourceFolder() + QStringLiteral("/thumb.bmp"));
     m_control->put_FailedThumbnailPath(settings.resourceFolder() + QStringLiteral("/failed_thumb.bmp"));
     m_control->put_SingleFile(R::flag(m_job.items.size() == 1));
+    // Nothing is uploaded before the items are prepared, and nothing at all when none could be added.
+    m_uploadButton->setEnabled(false);
+    m_addedItems = 0;
+    QStringList notAdded;
     for (qsizetype i = 0; i < m_job.items.size(); ++i) {
         const GrabItem& item = m_job.items[i];
         if (i == 0 && item.note)
             m_control->put_ShowEditor(R::VARIANT_TRUE);
-        m_control->AddItem(item.address, item.name, item.savePath, item.sourceAddress, item.description,
-            itemTypeOf(item), item.width, item.height);
+        const qint32 added = m_control->AddItem(item.address, item.name, item.savePath, item.sourceAddress,
+            item.description, itemTypeOf(item), item.width, item.height);
+        if (R::succeeded(added))
+            ++m_addedItems;
+        else
+            notAdded << (item.name.isEmpty() ? item.address : item.name);
     }
+    if (!notAdded.isEmpty())
+        QTimer::singleShot(0, this, [this, notAdded] { showItemsNotAdded(notAdded); });
     const QString lastFolder = SettingsStore::readSettingText(SettingsStore::rootKey(), lastFolderValue);
     if (!lastFolder.isEmpty())
         m_control->put_SelectedFolderUUID(lastFolder);
@@ -239,8 +253,22 @@ void UploadWindow::resizeEvent(QResizeEvent* event)
         applyWindowLayout();
 }
 
+void UploadWindow::showItemsNotAdded(const QStringList& names)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vistrel"),
+        QStringLiteral("These items cannot be uploaded: the upload window could not take them (its item "
+                       "control is missing or broken).\n\n%1")
+            .arg(names.join(QLatin1Char('\n'))),
+        QMessageBox::Ok, this);
+    ControlId::tag(box, ItemsNotAddedMessage);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void UploadWindow::uploadNow()
 {
+    if (m_addedItems == 0)
+        return;
     m_uploadButton->setEnabled(false);
     if (m_control->UploadCurrentFile() != R::S_OK) {
         m_uploadButton->setEnabled(true);
@@ -274,7 +302,7 @@ qint32 UploadWindow::OnSaveProgress(qint32 progress, const QString& status)
         return 0;
     if (progress == preparationFinished) {
         m_prepared = true;
-        m_uploadButton->setEnabled(true);
+        m_uploadButton->setEnabled(m_addedItems > 0);
         m_status->hide();
         m_bar->hide();
         m_tagAll->setVisible(m_job.items.size() > 1);

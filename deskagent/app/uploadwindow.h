@@ -4,7 +4,8 @@
 // job's items, and lets the user upload them ("Upload Now") or drop them ("Cancel"). It is made
 // before its job (see UploadWindowReserve) and keeps its own copy of the job once started. GUI
 // thread. A control that cannot be made leaves the window without one: error() says why, and such a
-// window is neither started nor shown.
+// window is neither started nor shown. Items the control cannot take are named in a message; with
+// none taken there is nothing to upload. The window is modal to its owner only.
 #include "_iqzhtmleditorevents.h"
 #include "agentids.h"
 #include "grabjob.h"
@@ -59,6 +60,7 @@ private:
     void startControl();
     void applyWindowLayout();
     void uploadNow();
+    void showItemsNotAdded(const QStringList& names);
 
     qint32 OnStartLoad() override;
     qint32 OnEndLoad(qint32) override { return 0; }
@@ -71,6 +73,8 @@ private:
     IShareUI* m_control = nullptr;
     quint32 m_adviseCookie = 0;
     bool m_prepared = false;
+    // How many of the job's items the control took.
+    qsizetype m_addedItems = 0;
     QPushButton* m_uploadButton = nullptr;
     QLabel* m_status = nullptr;
     QProgressBar* m_bar = nullptr;

@@ -1,5 +1,7 @@
 #include "tagsuggestion.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -74,4 +76,31 @@ bool TagSuggestion::isTagWord(const QString& word)
             return false;
     }
     return !stopWords().contains(trimmed, Qt::CaseInsensitive);
+}
+
+QString TagSuggestion::mergeTags(const QString& current, const QString& added)
+{
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    QSet<QString> present;
+    for (const QString& tag : current.split(separators, Qt::SkipEmptyParts))
+        present.insert(tag.toCaseFolded());
+    QStringList fresh;
+    for (const QString& tag : added.split(separators, Qt::SkipEmptyParts)) {
+        const QString key = tag.toCaseFolded();
+        if (present.contains(key))
+            continue;
+        present.insert(key);
+        fresh.append(tag);
+    }
+    if (fresh.isEmpty())
+        return current;
+    QString merged = current;
+    while (!merged.isEmpty() && merged.back().isSpace())
+        merged.chop(1);
+    if (!merged.isEmpty())
+        merged += merged.endsWith(QLatin1Char(',')) ? QStringLiteral(" ") : QStringLiteral(", ");
+    merged += fresh.join(QStringLiteral(", "));
+    if (added.trimmed().endsWith(QLatin1Char(',')))
+        merged += QStringLiteral(", ");
+    return merged;
 }

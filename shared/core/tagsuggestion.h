@@ -13,4 +13,9 @@ public:
     static QString suggestTags(const QString& name);
     // At least 4 characters once trimmed, none of the rejected punctuation or digits, and no stop word.
     static bool isTagWord(const QString& word);
+    // `current` (the tags the user typed, kept as typed) followed by each tag of `added` that is new:
+    // not in `current` and not before in `added`, compared without regard to case. Tags are separated
+    // by commas or white space; the new ones are joined with ", " after a ", ", and the result ends
+    // in ", " when `added` does (so the user can type on). `current` unchanged when nothing is new.
+    static QString mergeTags(const QString& current, const QString& added);
 };

@@ -290,7 +290,8 @@ void ShareFileUITest::itemsReadyAtOnce_data()
     QTest::newRow("page by extension") << "/a/saved.HTM" << false << 1;
     QTest::newRow("page by flag") << "/a/saved.html" << true << 1;
     QTest::newRow("word without conversion") << "/a/letter.doc" << false << 0;
-    QTest::newRow("docx") << "/a/letter.docx" << false << 1;
+    QTest::newRow("docx without conversion") << "/a/letter.docx" << false << 0;
+    QTest::newRow("rtf is not converted") << "/a/letter.rtf" << false << 1;
 }
 
 void ShareFileUITest::itemsReadyAtOnce()
@@ -370,11 +371,12 @@ void ShareFileUITest::suggestLink()
     ShareFileUI item;
     item.show();
     item.put_DocumentName(QStringLiteral("My Summer Vacation Photos 2006"));
-    item.put_Tags(QStringLiteral("old"));
+    // Added to the tags typed before, each tag once whatever its case.
+    item.put_Tags(QStringLiteral("old, Photos"));
     clickLink(item, SuggestLink);
     QString tags;
     item.get_Tags(tags);
-    QCOMPARE(tags, QStringLiteral("summer, vacation, photos, "));
+    QCOMPARE(tags, QStringLiteral("old, Photos, summer, vacation, "));
 
     item.put_DocumentName(QStringLiteral("a b c"));
     QString shownText;
@@ -388,7 +390,7 @@ void ShareFileUITest::suggestLink()
         [&] { clickLink(item, SuggestLink); });
     QCOMPARE(shownText, QStringLiteral("Vistrel|Nothing to suggest. Please try and come up with tags of your own."));
     item.get_Tags(tags);
-    QCOMPARE(tags, QStringLiteral("summer, vacation, photos, "));
+    QCOMPARE(tags, QStringLiteral("old, Photos, summer, vacation, "));
     QString name;
     item.get_DocumentName(name);
     QCOMPARE(name, QStringLiteral("a b c"));

@@ -1,11 +1,14 @@
 // Word items converted to HTML by the real LibreOffice: the page and its pictures in the cache
 // folder, what is not converted, and every failure leaving the Word file to be uploaded unchanged.
 #include "automationresult.h"
+#include "conversionslot.h"
+#include "converterprofile.h"
 #include "noticelog.h"
 #include "sharefileui.h"
 #include "testfiles.h"
 #include "wordconverter.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -15,11 +18,30 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <vector>
+
 using R = AutomationResult;
 
 namespace {
 
 constexpr int conversionTimeoutMs = 120000;
+const QString hostArgument = QStringLiteral("--convert-as-host");
+
+// How many processes run LibreOffice on `profile`.
+int processesOn(const QString& profile)
+{
+    const QByteArray argument = ConverterProfile::userInstallationArgument(profile).toLocal8Bit();
+    int count = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().split('\0').contains(argument))
+            ++count;
+    }
+    return count;
+}
 
 // A 16 x 16 red PNG, the picture of the test document.
 QByteArray redSquarePng()
@@ -92,8 +114,9 @@ private:
     QString m_document; // with a picture
     QString m_plainDocument; // without
 
-    // Makes name.doc from a flat OpenDocument text with LibreOffice, in a profile of the test's own.
-    QString makeDocument(const QString& name, bool withPicture)
+    // Makes name.<format> (doc unless told) from a flat OpenDocument text with LibreOffice, in a
+    // profile of the test's own.
+    QString makeDocument(const QString& name, bool withPicture, const QString& format = QStringLiteral("doc"))
     {
         const QString source = m_dir.filePath(name + QStringLiteral(".fodt"));
         if (!writeFile(source, flatOdt(withPicture)))
@@ -102,10 +125,10 @@ private:
         soffice.start(QStringLiteral("soffice"),
             { QStringLiteral("-env:UserInstallation=")
                     + QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("profile"))).toString(),
-                QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                QStringLiteral("doc"), QStringLiteral("--outdir"), m_dir.path(), source });
+                QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), format,
+                QStringLiteral("--outdir"), m_dir.path(), source });
         soffice.waitForFinished(conversionTimeoutMs);
-        const QString document = m_dir.filePath(name + QStringLiteral(".doc"));
+        const QString document = m_dir.filePath(name + QLatin1Char('.') + format);
         return QFileInfo(document).size() > 0 ? document : QString();
     }
 
@@ -114,9 +137,13 @@ private Q_SLOTS:
     void cleanup();
     void convertsToOnePageWithItsPictures_data();
     void convertsToOnePageWithItsPictures();
-    void docxIsNotConverted();
+    void todaysFormatsAreConverted_data();
+    void todaysFormatsAreConverted();
     void withoutLibreOfficeTheWordFileIsUploaded();
     void timeOutLeavesNothing();
+    void tenDocumentsInOneWindowAllConvert();
+    void conversionEndsWithItsHost();
+    void staleProfileIsRecovered();
 };
 
 void WordConversionTest::initTestCase()
@@ -179,15 +206,24 @@ void WordConversionTest::convertsToOnePageWithItsPictures()
     QVERIFY(details.contains(QStringLiteral("n=\"Report.htm\"")));
 }
 
-void WordConversionTest::docxIsNotConverted()
+void WordConversionTest::todaysFormatsAreConverted_data()
 {
-    const QString docx = m_dir.filePath(QStringLiteral("letter.docx"));
-    QVERIFY(QFile::copy(m_plainDocument, docx));
-    WordItem item(docx, m_cache);
+    QTest::addColumn<QString>("format");
+    QTest::newRow("docx") << QStringLiteral("docx");
+    QTest::newRow("odt") << QStringLiteral("odt");
+}
+
+void WordConversionTest::todaysFormatsAreConverted()
+{
+    QFETCH(QString, format);
+    const QString document = makeDocument(QStringLiteral("letter"), false, format);
+    QVERIFY(!document.isEmpty());
+    WordItem item(document, m_cache);
     item.control.OpenURL();
-    QTRY_COMPARE(item.parent.readyCount(), 1);
-    QCOMPARE(item.savePath(), docx);
-    QVERIFY(cacheEntries(m_cache).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 1, conversionTimeoutMs);
+    QCOMPARE(item.control.conversionError(), QString());
+    QVERIFY(item.savePath().endsWith(QStringLiteral(".htm")));
+    QVERIFY(readAll(item.savePath()).contains("Trip report"));
 }
 
 void WordConversionTest::withoutLibreOfficeTheWordFileIsUploaded()
@@ -217,5 +253,93 @@ void WordConversionTest::timeOutLeavesNothing()
     QVERIFY(cacheEntries(m_cache).isEmpty());
 }
 
-QTEST_MAIN(WordConversionTest)
+// Ten Word items of one window convert at once: they wait their turn for LibreOffice, and every one
+// of them is converted.
+void WordConversionTest::tenDocumentsInOneWindowAllConvert()
+{
+    constexpr int count = 10;
+    std::vector<std::unique_ptr<WordItem>> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(std::make_unique<WordItem>(m_plainDocument, m_cache));
+    for (const auto& item : items)
+        item->control.OpenURL();
+    int mostAtOnce = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(items.cbegin(), items.cend(),
+                                 [&](const auto& item) {
+                                     mostAtOnce = std::max(mostAtOnce, ConversionSlot::instance().runningCount());
+                                     return item->parent.readyCount() == 1;
+                                 }),
+        count * conversionTimeoutMs);
+    QVERIFY(mostAtOnce <= ConversionSlot::size);
+    QStringList pages;
+    for (const auto& item : items) {
+        QCOMPARE(item->control.conversionError(), QString());
+        pages << QFileInfo(item->savePath()).fileName();
+    }
+    pages.removeDuplicates();
+    QCOMPARE(pages.size(), count);
+}
+
+// A conversion whose host is killed takes LibreOffice with it; the next conversion on that profile
+// finds nothing of it: no process, no work files, no half-made page.
+void WordConversionTest::conversionEndsWithItsHost()
+{
+    const QString cache = m_dir.filePath(QStringLiteral("host-cache"));
+    QVERIFY(QDir().mkpath(cache));
+    QProcess host;
+    host.start(QCoreApplication::applicationFilePath(), { hostArgument, m_document, cache });
+    QVERIFY(host.waitForStarted());
+    const QString profile = cache + QStringLiteral("/QZ-converter/profile-0");
+    QTRY_VERIFY_WITH_TIMEOUT(processesOn(profile) > 0, conversionTimeoutMs);
+    ::kill(pid_t(host.processId()), SIGKILL);
+    QVERIFY(host.waitForFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(processesOn(profile), 0, conversionTimeoutMs);
+
+    WordItem item(m_plainDocument, cache);
+    item.control.OpenURL();
+    QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 1, conversionTimeoutMs);
+    QCOMPARE(item.control.conversionError(), QString());
+    QCOMPARE(cacheEntries(cache), QStringList { QFileInfo(item.savePath()).fileName() });
+    QCOMPARE(QDir(cache + QStringLiteral("/QZ-converter")).entryList({ QStringLiteral("*-work") }, QDir::Dirs),
+        QStringList {});
+}
+
+// A profile left by a conversion that died is taken over: a process still running on it is ended, and
+// the page that conversion was writing is removed.
+void WordConversionTest::staleProfileIsRecovered()
+{
+    const QString cache = m_dir.filePath(QStringLiteral("stale-cache"));
+    const QString profile = cache + QStringLiteral("/QZ-converter/profile-0");
+    QVERIFY(QDir().mkpath(profile + QStringLiteral("-work/out")));
+    const QString halfMade = cache + QStringLiteral("/QZhalf.TMP.htm");
+    QVERIFY(writeFile(halfMade, QByteArray()));
+    QVERIFY(QDir().mkpath(cache + QStringLiteral("/QZhalf.TMP_files")));
+    QVERIFY(writeFile(profile + QStringLiteral("-work/output"), halfMade.toUtf8()));
+    QProcess orphan;
+    orphan.start(QStringLiteral("sh"),
+        { QStringLiteral("-c"), QStringLiteral("sleep 600"), ConverterProfile::userInstallationArgument(profile) });
+    QVERIFY(orphan.waitForStarted());
+    QTRY_COMPARE(processesOn(profile), 1);
+
+    const QString output = cache + QStringLiteral("/page.htm");
+    const WordConverter::Result result = WordConverter::convert(m_plainDocument, output, cache, {});
+    QVERIFY2(result.converted, qPrintable(result.error));
+    QVERIFY(orphan.waitForFinished());
+    QCOMPARE(orphan.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(cacheEntries(cache), QStringList { QStringLiteral("page.htm") });
+}
+
+// The test program doubles as a host that converts one document and is killed by the test.
+int main(int argc, char** argv)
+{
+    if (argc == 4 && hostArgument == QLatin1String(argv[1])) {
+        QCoreApplication app(argc, argv);
+        const QString cache = QString::fromLocal8Bit(argv[3]);
+        WordConverter::convert(QString::fromLocal8Bit(argv[2]), cache + QStringLiteral("/out.htm"), cache, {});
+        return 0;
+    }
+    QApplication app(argc, argv);
+    WordConversionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_wordconversion.moc"

@@ -33,7 +33,11 @@ inline bool registerItemControl(const QTemporaryDir& dir)
     return entered;
 }
 
-// Runs `answer` on the next modal window once it shows, while `action` runs; true when one showed.
+// How long a modal window that opens after its action may take to show.
+constexpr int modalWaitMs = 3000;
+
+// Runs `answer` on the next modal window once it shows, while `action` runs or shortly after; true
+// when one showed.
 inline bool whenModalShows(const std::function<void(QWidget*)>& answer, const std::function<void()>& action)
 {
     bool shown = false;
@@ -48,6 +52,9 @@ inline bool whenModalShows(const std::function<void(QWidget*)>& answer, const st
     });
     timer.start();
     action();
+    // A window that opens without a loop of its own comes once the action has returned.
+    if (!shown)
+        QTest::qWaitFor([&] { return shown; }, modalWaitMs);
     return shown;
 }
 

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabBar>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void imageSettingsDialog();
     void tagEveryItem();
     void tabMenuRemovesItems();
+    void removingAnUnfinishedItemEndsThePass_data();
+    void removingAnUnfinishedItemEndsThePass();
 };
 
 void ShareUITest::initTestCase()
@@ -145,7 +148,9 @@ void ShareUITest::flagsByExtension_data()
     QTest::newRow(".Doc") << u"/p/a.Doc"_s << false << true;
     QTest::newRow(".tar.gz") << u"/p/a.tar.gz"_s << false << false;
     QTest::newRow("no full stop") << u"/p/README"_s << false << false;
-    QTest::newRow(".docx is no Word document here") << u"/p/a.docx"_s << false << false;
+    QTest::newRow(".docx") << u"/p/a.docx"_s << false << true;
+    QTest::newRow(".ODT") << u"/p/a.ODT"_s << false << true;
+    QTest::newRow(".rtf") << u"/p/a.rtf"_s << false << false;
 }
 
 void ShareUITest::flagsByExtension()
@@ -290,17 +295,21 @@ void ShareUITest::imageSettingsDialog()
 void ShareUITest::tagEveryItem()
 {
     ShareUI panel;
-    addItems(panel, { m_text, m_picture });
+    addItems(panel, { m_text, m_picture, m_text });
+    // Each item keeps its own tags; the picked ones are added where they are new.
+    panel.item(0)->put_Tags(u"sea"_s);
+    panel.item(1)->put_Tags(u"EXTRA"_s);
     QVERIFY(whenModalShows(
         [](QWidget* dialog) {
             control<QLineEdit>(dialog, PostPanelIds::PopularTags::NewTagsBox)->setText(u"extra"_s);
             clickChild(dialog, PostPanelIds::OkButton);
         },
         [&] { QCOMPARE(panel.ShowTagEverything(), R::S_OK); }));
-    for (int index : { 0, 1 }) {
+    const QStringList expected { u"sea, extra, "_s, u"EXTRA"_s, u"extra, "_s };
+    for (int index : { 0, 1, 2 }) {
         QString tags;
         panel.item(index)->get_Tags(tags);
-        QCOMPARE(tags, u"extra, "_s);
+        QCOMPARE(tags, expected[index]);
     }
 }
 
@@ -344,6 +353,43 @@ void ShareUITest::tabMenuRemovesItems()
     QVERIFY(panel.itemPage(1)->isVisible());
     QVERIFY(!panel.itemPage(0)->isVisible());
     QTRY_VERIFY(!removedPage);
+}
+
+void ShareUITest::removingAnUnfinishedItemEndsThePass_data()
+{
+    QTest::addColumn<QString>("removedFile");
+    // A Word document to convert has not even started when it goes; a text file's notice of being
+    // ready is on its way and must not count for it.
+    QTest::newRow("removed before it started") << u"letter.doc"_s;
+    QTest::newRow("removed with its notice on the way") << u"notes.txt"_s;
+}
+
+// The pass no longer waits for a removed item: "all prepared" comes once, and the host can upload.
+void ShareUITest::removingAnUnfinishedItemEndsThePass()
+{
+    QFETCH(QString, removedFile);
+    setSetting(u"ConvertDocument"_s, 1);
+    const auto restore = qScopeGuard([] { setSetting(u"ConvertDocument"_s, std::nullopt); });
+    const QString removed = m_dir.filePath(removedFile);
+    QFile file(removed);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not really a document");
+    file.close();
+
+    ShareUI panel;
+    panel.put_SingleFile(R::VARIANT_FALSE);
+    EventLog log;
+    panel.advise(&log);
+    addItems(panel, { m_text, removed, m_text });
+    QCOMPARE(panel.Start(), R::S_OK);
+    QCOMPARE(panel.passSize(), 3);
+    panel.removeTab(1);
+    QCOMPARE(panel.passSize(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(log.allPrepared(), preparedTimeoutMs);
+    // Everything queued is delivered: still one "all prepared", after "file 1 of 2".
+    QCoreApplication::processEvents();
+    QCOMPARE(log.events.count(Event { u"OnSaveProgress"_s, -2, {} }), 1);
+    QVERIFY(log.events.contains(Event { u"OnSaveProgress"_s, 50, S::text(S::PreparingFileOf).arg(1).arg(2) }));
 }
 
 QTEST_MAIN(ShareUITest)

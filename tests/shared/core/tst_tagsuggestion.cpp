@@ -2,12 +2,16 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TagSuggestionTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void suggestsWordsOfTheName_data();
     void suggestsWordsOfTheName();
+    void mergeKeepsWhatWasTyped_data();
+    void mergeKeepsWhatWasTyped();
 };
 
 void TagSuggestionTest::suggestsWordsOfTheName_data()
@@ -37,6 +41,28 @@ void TagSuggestionTest::suggestsWordsOfTheName()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     QCOMPARE(TagSuggestion::suggestTags(name), expected);
+}
+
+void TagSuggestionTest::mergeKeepsWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("merged");
+    QTest::newRow("nothing typed") << QString() << u"summer, vacation, "_s << u"summer, vacation, "_s;
+    QTest::newRow("typed tags stay first")
+        << u"trip Rome"_s << u"summer, vacation, "_s << u"trip Rome, summer, vacation, "_s;
+    QTest::newRow("each tag once, any case")
+        << u"Summer, trip,"_s << u"summer, TRIP, rome, Rome"_s << u"Summer, trip, rome"_s;
+    QTest::newRow("nothing new: unchanged") << u"photos, "_s << u"PHOTOS, "_s << u"photos, "_s;
+    QTest::newRow("trailing blanks") << u"sea  "_s << u"sun"_s << u"sea, sun"_s;
+}
+
+void TagSuggestionTest::mergeKeepsWhatWasTyped()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, added);
+    QFETCH(QString, merged);
+    QCOMPARE(TagSuggestion::mergeTags(current, added), merged);
 }
 
 QTEST_GUILESS_MAIN(TagSuggestionTest)
