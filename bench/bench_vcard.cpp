@@ -22,12 +22,13 @@ constexpr qsizetype inputSize = VCardReader::maxBytes;
 
 QByteArray repeatedTo(const QByteArray& head, const QByteArray& piece, const QByteArray& tail)
 {
-    QByteArray data = head;
+    // Made in place in one buffer, so that making it raises the peak by its size only.
+    QByteArray data;
     data.reserve(inputSize);
+    data += head;
     while (data.size() + piece.size() + tail.size() <= inputSize)
         data += piece;
     data += tail;
-    data.squeeze();
     return data;
 }
 

@@ -280,13 +280,21 @@ void WordConversionTest::tenDocumentsInOneWindowAllConvert()
     QCOMPARE(pages.size(), count);
 }
 
-// A conversion whose host is killed takes LibreOffice with it; the next conversion on that profile
-// finds nothing of it: no process, no work files, no half-made page.
+// A conversion whose host is killed takes LibreOffice with it, even one that would never end by
+// itself (here a converter that hangs, as LibreOffice can on a broken document); the next conversion
+// on that profile finds nothing of it: no process, no work files, no half-made page.
 void WordConversionTest::conversionEndsWithItsHost()
 {
     const QString cache = m_dir.filePath(QStringLiteral("host-cache"));
-    QVERIFY(QDir().mkpath(cache));
+    const QString programs = m_dir.filePath(QStringLiteral("hanging-converter"));
+    QVERIFY(QDir().mkpath(cache) && QDir().mkpath(programs));
+    const QString hanging = programs + QStringLiteral("/soffice");
+    QVERIFY(writeFile(hanging, "#!/bin/sh\nsleep 600 &\nwait\n"));
+    QVERIFY(QFile::setPermissions(hanging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), programs + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    host.setProcessEnvironment(environment);
     host.start(QCoreApplication::applicationFilePath(), { hostArgument, m_document, cache });
     QVERIFY(host.waitForStarted());
     const QString profile = cache + QStringLiteral("/QZ-converter/profile-0");

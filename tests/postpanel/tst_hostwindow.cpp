@@ -169,6 +169,7 @@ void HostWindowTest::progressWindowsStayUsable()
     clickOnScreen(&owner);
     QCOMPARE(ownerClicks.count(), 0);
     saveScreenshot(*window, u"hostwindow-picture-question"_s);
+    saveScreenshot(*question, u"hostwindow-picture-question-dialog"_s);
 
     clickOnScreen(control<QPushButton>(question, PostPanelIds::OkButton));
     QTRY_VERIFY_WITH_TIMEOUT(window->isPrepared(), 30000);
