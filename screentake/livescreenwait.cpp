@@ -14,6 +14,7 @@ LiveScreenWait::LiveScreenWait(CaptureWindow& window, X11ScreenSnapshot& source)
 {
     setText(CaptureWindow::hintText());
     setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::ToolTipBase);
     setForegroundRole(QPalette::ToolTipText);
