@@ -79,6 +79,14 @@ bool near(QColor a, QColor b)
 
 bool xdotool(const QStringList& arguments) { return QProcess::execute(u"xdotool"_s, arguments) == 0; }
 
+QString xdotoolOutput(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(u"xdotool"_s, arguments);
+    tool.waitForFinished();
+    return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
+}
+
 QStringList dragArguments(QPoint from, QPoint to)
 {
     const QPoint middle = (from + to) / 2;
@@ -283,6 +291,26 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             QImage(firstCapture()).size() == QGuiApplication::primaryScreen()->geometry().size(), timeoutMs);
         QCOMPARE(escape(whole), 0);
+    }
+
+    void rightClickOffersTheShapes()
+    {
+        // A right click on the waiting screen offers the shapes; the ellipse chosen cuts the next drag.
+        QProcess capture;
+        QVERIFY(start(capture));
+        // Once the menu is under the pointer, the window there changes.
+        xdotool({ u"mousemove"_s, u"700"_s, u"600"_s });
+        const QString before = xdotoolOutput({ u"getmouselocation"_s, u"--shell"_s });
+        xdotool({ u"click"_s, u"3"_s });
+        QVERIFY(waitFor([&before] { return xdotoolOutput({ u"getmouselocation"_s, u"--shell"_s }) != before; }));
+        QTest::qWait(300);
+        saveScreen(u"screentake-shapes-menu"_s);
+        xdotool({ u"key"_s, u"e"_s });
+        QTest::qWait(300);
+        QVERIFY(select(firstCapture()));
+        QTRY_VERIFY_WITH_TIMEOUT(QImage(firstCapture()).size() == captureSize, timeoutMs);
+        QVERIFY(near(QImage(firstCapture()).pixelColor(2, 2), QGuiApplication::palette().color(QPalette::Base)));
+        QCOMPARE(escape(capture), 0);
     }
 
     void oneCaptureAtATime()
