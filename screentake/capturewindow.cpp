@@ -84,7 +84,11 @@ QString CaptureWindow::hintText() { return ScreentakeStrings::hintText(); }
 
 QRect CaptureWindow::hintRect(const QSize& desktop, const QFontMetrics& metrics)
 {
-    const QSize size = metrics.size(Qt::TextSingleLine, hintText()) + QSize(2 * hintPadding, 2 * hintPadding);
+    // One line where the screen is wide enough, else as many as the text needs.
+    const int widest = qMax(desktop.width() - 2 * (hintMargin + hintPadding), hintMargin);
+    const QSize text
+        = metrics.boundingRect(QRect(0, 0, widest, 0), Qt::TextWordWrap | Qt::AlignCenter, hintText()).size();
+    const QSize size = text + QSize(2 * hintPadding, 2 * hintPadding);
     return QRect(QPoint((desktop.width() - size.width()) / 2, desktop.height() - size.height() - hintMargin), size);
 }
 
@@ -95,7 +99,7 @@ void CaptureWindow::paintHint(QPainter& painter) const
     painter.setBrush(palette().color(QPalette::ToolTipBase));
     painter.drawRoundedRect(place, hintPadding, hintPadding);
     painter.setPen(palette().color(QPalette::ToolTipText));
-    painter.drawText(place, Qt::AlignCenter, hintText());
+    painter.drawText(place, Qt::AlignCenter | Qt::TextWordWrap, hintText());
 }
 
 bool CaptureWindow::isOverCapture(QPoint point) const

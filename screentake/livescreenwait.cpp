@@ -6,6 +6,15 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// A hold that the X server refused is tried again after this many milliseconds.
+constexpr int holdRetryMs = 50;
+
+} // namespace
 
 LiveScreenWait::LiveScreenWait(CaptureWindow& window, X11ScreenSnapshot& source)
     : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint)
@@ -14,6 +23,7 @@ LiveScreenWait::LiveScreenWait(CaptureWindow& window, X11ScreenSnapshot& source)
 {
     setText(CaptureWindow::hintText());
     setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::ToolTipBase);
     setForegroundRole(QPalette::ToolTipText);
@@ -43,15 +53,20 @@ void LiveScreenWait::paintEvent(QPaintEvent* event)
 
 void LiveScreenWait::hold()
 {
-    grabMouse(Qt::CrossCursor);
-    grabKeyboard();
-    m_holding = true;
+    setCursor(Qt::CrossCursor);
+    QWindow* window = windowHandle();
+    m_holding = window && window->setMouseGrabEnabled(true) && window->setKeyboardGrabEnabled(true);
+    // Another window (a closing menu) may hold them a moment longer: try again shortly.
+    if (!m_holding && !m_frozen && isVisible())
+        QTimer::singleShot(holdRetryMs, this, &LiveScreenWait::hold);
 }
 
 void LiveScreenWait::letGo()
 {
-    releaseMouse();
-    releaseKeyboard();
+    if (QWindow* window = windowHandle()) {
+        window->setMouseGrabEnabled(false);
+        window->setKeyboardGrabEnabled(false);
+    }
     m_holding = false;
 }
 
@@ -84,7 +99,8 @@ void LiveScreenWait::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton && !m_dragging) {
         letGo();
         m_window.chooseShape(global.toPoint());
-        hold();
+        // Once the menu has let go of the pointer and keyboard, they are held here again.
+        QTimer::singleShot(0, this, &LiveScreenWait::hold);
         return;
     }
     if (event->button() != Qt::LeftButton || m_dragging || !freeze())

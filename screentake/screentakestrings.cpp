@@ -35,7 +35,7 @@ QString ScreentakeStrings::noDisplayText()
 
 QString ScreentakeStrings::hintText()
 {
-    return QStringLiteral("Drag to select an area, then click it to upload \u2022 Enter: capture the whole screen "
+    return QStringLiteral("Drag to select an area, then click it to upload \u2022 Enter: the whole screen "
                           "\u2022 Right-click: shapes \u2022 Esc: cancel");
 }
 

@@ -58,12 +58,11 @@ bool Mp3Encoder::encode(const QString& wavePath, const QString& mp3Path)
         return fail(QStringLiteral("Error opening %1: %2").arg(wavePath, wave.errorString()));
     if (!WaveFormat::dataSizeOf(wave.read(WaveFormat::headerSize)))
         return fail(QStringLiteral("%1 is not a recording's wave file").arg(wavePath));
-    // The recording is the user's: its file is made readable to the user alone (kept when written).
-    if (QFile made(mp3Path); !made.exists())
-        made.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QSaveFile mp3(mp3Path);
     if (!mp3.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("Error creating file %1: %2").arg(mp3Path, mp3.errorString()));
+    // The recording is the user's: readable to the user alone from its first byte on.
+    mp3.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     const StatePointer state(lame->init(), StateCloser { lame });
     if (!state || !configure(*lame, state.get()))

@@ -37,8 +37,11 @@ const QSize captureSize(300, 200);
 
 QString binFolder() { return qEnvironmentVariable("VISTREL_BIN_DIR"); }
 
-// The known picture: coloured blocks of 50 pixels, so a misplaced cut shows.
-QColor patternAt(int x, int y) { return QColor::fromHsv((x / 50 * 37 + y / 50 * 91) % 360, 200, 220); }
+// The known picture: coloured blocks of 50 pixels, so a misplaced cut shows; `turn` turns every hue.
+QColor patternAt(int x, int y, int turn = 0)
+{
+    return QColor::fromHsv((x / 50 * 37 + y / 50 * 91 + turn) % 360, 200, 220);
+}
 
 class PatternWindow : public QWidget {
 public:
@@ -48,14 +51,24 @@ public:
         setGeometry(QGuiApplication::primaryScreen()->geometry());
     }
 
+    // Turns the picture's hues (a screen that changes, as a video does).
+    void setTurn(int turn)
+    {
+        m_turn = turn;
+        repaint();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         for (int y = 0; y < height(); y += 50)
             for (int x = 0; x < width(); x += 50)
-                painter.fillRect(x, y, 50, 50, patternAt(x, y));
+                painter.fillRect(x, y, 50, 50, patternAt(x, y, m_turn));
     }
+
+private:
+    int m_turn = 0;
 };
 
 bool near(QColor a, QColor b)
@@ -65,6 +78,14 @@ bool near(QColor a, QColor b)
 }
 
 bool xdotool(const QStringList& arguments) { return QProcess::execute(u"xdotool"_s, arguments) == 0; }
+
+QString xdotoolOutput(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(u"xdotool"_s, arguments);
+    tool.waitForFinished();
+    return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
+}
 
 QStringList dragArguments(QPoint from, QPoint to)
 {
@@ -215,6 +236,81 @@ private Q_SLOTS:
         // Escape abandons the capture: nothing is left behind.
         QCOMPARE(escape(capture), 0);
         QCOMPARE(QDir(m_cache).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void screenIsLiveUntilTheFirstPress_data()
+    {
+        QTest::addColumn<int>("scale");
+        QTest::newRow("plain display") << 1;
+        QTest::newRow("display scaled twice") << 2;
+    }
+
+    void screenIsLiveUntilTheFirstPress()
+    {
+        // The screen changes while the capture waits: the capture holds what was there at the press,
+        // with every pixel of the display also when its points are scaled.
+        QFETCH(int, scale);
+        m_environment.insert(u"QT_SCALE_FACTOR"_s, QString::number(scale));
+        QProcess capture;
+        const bool started = start(capture);
+        m_environment.remove(u"QT_SCALE_FACTOR"_s);
+        QVERIFY(started);
+        saveScreen(u"screentake-waiting-live"_s);
+        m_pattern.setTurn(120);
+        QTest::qWait(settleMs);
+        QVERIFY(select(firstCapture()));
+        QTRY_VERIFY_WITH_TIMEOUT(QImage(firstCapture()).size() == captureSize, timeoutMs);
+        const QImage saved(firstCapture());
+        const QPoint middle(captureSize.width() / 2 + 25, captureSize.height() / 2 + 25);
+        const QPoint onScreen(selection.left() + scale + middle.x(), selection.top() + scale + middle.y());
+        QVERIFY(near(saved.pixelColor(middle), patternAt(onScreen.x(), onScreen.y(), 120)));
+        m_pattern.setTurn(0);
+        QCOMPARE(escape(capture), 0);
+    }
+
+    void outsideIsDimmedAndEnterTakesTheWholeScreen()
+    {
+        QProcess capture;
+        QVERIFY(start(capture));
+        QVERIFY(select(firstCapture()));
+        QTest::qWait(settleMs);
+        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        saveScreen(u"screentake-selection-dimmed"_s);
+        // Inside the selection the screen as it is; outside it darker.
+        QVERIFY(near(shown.pixelColor(150, 150), patternAt(150, 150)));
+        const QColor outside = shown.pixelColor(50, 50);
+        const QColor plain = patternAt(50, 50);
+        QVERIFY(
+            outside.red() + outside.green() + outside.blue() < (plain.red() + plain.green() + plain.blue()) * 3 / 4);
+        QCOMPARE(escape(capture), 0);
+
+        // Enter before any selection captures the whole screen.
+        QProcess whole;
+        QVERIFY(start(whole));
+        xdotool({ u"key"_s, u"Return"_s });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QImage(firstCapture()).size() == QGuiApplication::primaryScreen()->geometry().size(), timeoutMs);
+        QCOMPARE(escape(whole), 0);
+    }
+
+    void rightClickOffersTheShapes()
+    {
+        // A right click on the waiting screen offers the shapes; the ellipse chosen cuts the next drag.
+        QProcess capture;
+        QVERIFY(start(capture));
+        // Once the menu is under the pointer, the window there changes.
+        xdotool({ u"mousemove"_s, u"700"_s, u"600"_s });
+        const QString before = xdotoolOutput({ u"getmouselocation"_s, u"--shell"_s });
+        xdotool({ u"click"_s, u"3"_s });
+        QVERIFY(waitFor([&before] { return xdotoolOutput({ u"getmouselocation"_s, u"--shell"_s }) != before; }));
+        QTest::qWait(300);
+        saveScreen(u"screentake-shapes-menu"_s);
+        xdotool({ u"key"_s, u"e"_s });
+        QTest::qWait(300);
+        QVERIFY(select(firstCapture()));
+        QTRY_VERIFY_WITH_TIMEOUT(QImage(firstCapture()).size() == captureSize, timeoutMs);
+        QVERIFY(near(QImage(firstCapture()).pixelColor(2, 2), QGuiApplication::palette().color(QPalette::Base)));
+        QCOMPARE(escape(capture), 0);
     }
 
     void oneCaptureAtATime()

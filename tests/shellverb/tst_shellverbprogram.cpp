@@ -101,6 +101,9 @@ private Q_SLOTS:
         QCOMPARE(runShellverb({ u"--menu-text"_s }, &output), 0);
         QCOMPARE(output, QByteArray("Upload to my Vistrel account\n"));
         QCOMPARE(runShellverb({}), 2);
+        QCOMPARE(runShellverb({ u"--help.txt"_s }), 2);
+        // After "--" a name that starts with "--" is a file to upload (no agent here: status 1).
+        QCOMPARE(runShellverb({ u"--"_s, u"--help.txt"_s }), 1);
     }
 
     void withoutAnAgentEndsQuietly()
