@@ -28,7 +28,9 @@ bool isOwnPrivateFolder(const QString& folder)
 QString UniqueCacheFile::create(const QString& folder, const QString& suffix, QString* errorText)
 {
     const QString usable = suffix.contains(QLatin1Char('/')) || suffix.contains(QChar(0)) ? QString() : suffix;
-    for (const QString& place : { folder, privateFolder() }) {
+    // The private folder is looked for (and made) only when the given one cannot take the file.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString place = attempt == 0 ? folder : privateFolder();
         if (place.isEmpty() || QDir::isRelativePath(place))
             continue;
         QString name = createIn(place, usable);

@@ -310,16 +310,33 @@ void PicturesTest::manyItemsDoNotMakeAThreadEach()
     QVERIFY(PictureWorker::waitForIdle(preparationTimeoutMs));
 }
 
-// The upload window names two pictures in its resource folder; they are there and can be shown.
+// The upload window names two pictures in its resource folder; they are there, and an item shows
+// them while its picture waits to be prepared and when it could not be.
 void PicturesTest::resourcePicturesAreFound()
 {
-    for (const QString& name : { QStringLiteral("thumb.bmp"), QStringLiteral("failed_thumb.bmp") }) {
-        const QString path = AgentSettings::instance().resourceFolder() + QLatin1Char('/') + name;
-        ThumbnailBox box;
-        box.showPicture(path);
-        QVERIFY2(box.hasPicture(), qPrintable(path));
-        QCOMPARE(QImageReader(path).format(), QByteArray("bmp"));
-    }
+    const QString resources = AgentSettings::instance().resourceFolder();
+    for (const QString& name : { QStringLiteral("thumb.bmp"), QStringLiteral("failed_thumb.bmp") })
+        QCOMPARE(QImageReader(resources + QLatin1Char('/') + name).format(), QByteArray("bmp"));
+
+    const QString broken = m_dir.filePath(QStringLiteral("broken photo.jpg"));
+    QVERIFY(writeFile(broken, "this is no photo\n"));
+    Item item(broken, m_cache);
+    item.control->put_InitialThumbnailPath(resources + QStringLiteral("/thumb.bmp"));
+    item.control->put_FailedThumbnailPath(resources + QStringLiteral("/failed_thumb.bmp"));
+    item.control->put_DocumentName(QStringLiteral("broken photo"));
+    CancelEvent testCancel;
+    QVERIFY(ImageSlot::instance().acquire(testCancel));
+    item.control->OpenURL();
+    QTRY_COMPARE(ImageSlot::instance().waitingCount(), 1);
+    item.control->resize(700, 350);
+    QCOMPARE(item.shownPicture(), resources + QStringLiteral("/thumb.bmp"));
+    QVERIFY(item.thumbnailBox().hasPicture());
+    saveScreenshot(*item.control, QStringLiteral("itemsheet-picture-being-prepared"));
+    ImageSlot::instance().release();
+    QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 1, preparationTimeoutMs);
+    QCOMPARE(item.shownPicture(), resources + QStringLiteral("/failed_thumb.bmp"));
+    QVERIFY(item.thumbnailBox().hasPicture());
+    saveScreenshot(*item.control, QStringLiteral("itemsheet-broken-picture"));
 }
 
 // itemsheet-preview given a cache folder makes no other.
