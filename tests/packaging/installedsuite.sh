@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 cmake --install "$build" --prefix "$prefix" >"$root/install.log" || { cat "$root/install.log"; exit 1; }
 
-for file in bin/deskagent bin/shellverb bin/vistrel-config bin/vistrel-cli bin/localservice \
+for file in bin/deskagent bin/shellverb bin/vistrel-config bin/vistrel-cli bin/vistrel-localservice \
     lib/libvistrel_core.so lib/libvistrel_agentconnection.so lib/libitemsheet.so \
     etc/vistrel/machine.conf etc/vistrel/classes.conf share/vistrel/new_message.wav \
     share/dbus-1/services/deskagent.PollingClient.service share/applications/vistrel-deskagent.desktop \
