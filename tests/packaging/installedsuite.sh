@@ -67,7 +67,8 @@ grep -qF "file=$prefix/lib/libitemsheet.so [0];  dynamically loaded" "$root/load
 if grep -F "$build" "$root/loads"; then fail "the installed agent loaded files of the build folder"; fi
 for control in libitemsheet libpostpanel; do
     grep -qF "text:$prefix/lib/$control.so" "$prefix/etc/vistrel/classes.conf" ||
-    fail "/RegServer did not enter the installed control library"
+        fail "/RegServer did not enter the installed $control.so"
+done
 grep -qF "$prefix/bin/deskagent" "$root/data/dbus-1/services/deskagent.PollingClient.service" ||
     fail "/RegServer did not register the installed agent"
 controls=$(run "$prefix/bin/vistrel-config" controls)
