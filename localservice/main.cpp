@@ -19,22 +19,22 @@
 namespace {
 
 const char* const usage = R"(usage:
-  localservice --data DIR [--port PORT] [--listen ADDR] [--test-faults] [--token-lifetime SECONDS]
+  vistrel-localservice --data DIR [--port PORT] [--listen ADDR] [--test-faults] [--token-lifetime SECONDS]
                 [--body-limit BYTES]
       Serve on ADDR (default 127.0.0.1) and PORT (0 or missing: a free port). Prints
       "listening on ADDR:PORT" once ready; stops on SIGTERM or SIGINT. Request bodies are
       limited to BYTES (default 64 MiB).
-  localservice --data DIR --add-user EMAIL PASSWORD
+  vistrel-localservice --data DIR --add-user EMAIL PASSWORD
       Add an account. PASSWORD "-" reads the password from the first line of standard input.
-  localservice --data DIR --set-notice EMAIL TEXT URL
+  vistrel-localservice --data DIR --set-notice EMAIL TEXT URL
       The notice shown at the next sign-in (and its address); moves the account's messages time.
-  localservice --data DIR --set-version EMAIL VERSION MESSAGE URL
+  vistrel-localservice --data DIR --set-version EMAIL VERSION MESSAGE URL
       Offer a client version with a message and a download address.
-  localservice --data DIR --set-tags EMAIL TAGS
+  vistrel-localservice --data DIR --set-tags EMAIL TAGS
       The account's popular tags text.
-  localservice --data DIR --set-kin EMAIL NEWLIST POPLIST
+  vistrel-localservice --data DIR --set-kin EMAIL NEWLIST POPLIST
       The profile lists; each list is "name=address;name=address" (empty text: no entries).
-  localservice --help
+  vistrel-localservice --help
 
 DIR is created when missing; the database and all stored files live under it.
 

@@ -170,7 +170,7 @@ HttpReply WebPages::newAccount()
     HtmlPage html(QStringLiteral("New account"));
     html.addHeading(QStringLiteral("New account"));
     html.addParagraph(QStringLiteral("Accounts of this local service are made by its administrator with "
-                                     "\"localservice --data DIR --add-user EMAIL PASSWORD\"."));
+                                     "\"vistrel-localservice --data DIR --add-user EMAIL PASSWORD\"."));
     return page(html);
 }
 

@@ -42,10 +42,10 @@ trap cleanup EXIT
 
 email=demo@vistrel.local
 password=demo-password
-echo "$password" | "$bin/localservice" --data "$demo/service" --add-user "$email" - >/dev/null
-"$bin/localservice" --data "$demo/service" --set-notice "$email" "Welcome to the Vistrel demo." "" >/dev/null
+echo "$password" | "$bin/vistrel-localservice" --data "$demo/service" --add-user "$email" - >/dev/null
+"$bin/vistrel-localservice" --data "$demo/service" --set-notice "$email" "Welcome to the Vistrel demo." "" >/dev/null
 
-"$bin/localservice" --data "$demo/service" --port 0 >"$demo/service.out" &
+"$bin/vistrel-localservice" --data "$demo/service" --port 0 >"$demo/service.out" &
 service_pid=$!
 for _ in $(seq 100); do grep -q '^listening on' "$demo/service.out" && break; sleep 0.1; done
 address=$(sed -n 's/^listening on //p' "$demo/service.out")

@@ -44,6 +44,7 @@ const QLatin1String notConnected("This computer is not connected to the Internet
                                  "and the grab was dropped.");
 const QLatin1String agentEnding("The Vistrel agent is ending, so the grab was dropped.");
 const QLatin1String noSignInWindow("The Vistrel agent runs without a display, so it cannot show the sign-in window.");
+const QLatin1String nobodySignedIn("Nobody is signed in to Vistrel, so the grab was dropped. Sign in, then try again.");
 
 const QLatin1String exitCaption("Confirm Exit");
 const QLatin1String exitQuestionText("Some files are still uploading. Are you sure you want to exit?");
@@ -98,7 +99,7 @@ void AgentMainWindow::whenSignedIn(GrabRequests::Done done)
     }
     m_signInWaiters.append(std::move(done));
     onSignInRequest(0, 1);
-    settleSignInWaitersUnlessPending(m_headless ? QString(noSignInWindow) : GrabRequests::signedOutText());
+    settleSignInWaitersUnlessPending(m_headless ? QString(noSignInWindow) : QString(nobodySignedIn));
 }
 
 void AgentMainWindow::settleSignInWaiters(const QString& reason)
@@ -558,7 +559,7 @@ void AgentMainWindow::onSessionUpdate(int reportFlag)
     // A grab that waited for this sign-in waits on while the dialog asks again; otherwise it hears why
     // nobody is signed in.
     settleSignInWaitersUnlessPending(kind == SessionState::AccessDenied ? wrongPassword
-            : error.isEmpty()                                           ? GrabRequests::signedOutText()
+            : error.isEmpty()                                           ? QString(nobodySignedIn)
                                                                         : error);
 }
 

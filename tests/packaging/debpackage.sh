@@ -23,15 +23,19 @@ for library in libqt6widgets6 libqt6dbus6 libcurl4 libsecret-1-0 libsodium23 lib
     [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 [[ "$depends" != *"vistrel"* ]] || fail "Depends names the package's own libraries: $depends"
+recommends=$(sed -n 's/^ Recommends: //p' <<<"$control")
+[[ "$recommends" == *"libmp3lame0"* ]] || fail "Recommends lacks libmp3lame0 (the recorder's MP3 encoder): $recommends"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
-for path in ./usr/bin/deskagent ./usr/bin/shellverb ./usr/lib/libitemsheet.so ./etc/vistrel/classes.conf \
+for path in ./usr/bin/deskagent ./usr/bin/shellverb ./usr/bin/vistrel-localservice ./usr/lib/libitemsheet.so ./etc/vistrel/classes.conf \
     ./etc/vistrel/machine.conf ./usr/share/vistrel/new_message.wav \
     ./usr/share/dbus-1/services/deskagent.PollingClient.service ./usr/share/applications/vistrel-deskagent.desktop \
     ./usr/share/icons/hicolor/64x64/apps/vistrel.png ./usr/share/kio/servicemenus/vistrel-upload.desktop \
     ./usr/share/nemo/actions/vistrel-upload.nemo_action ./usr/share/nautilus-python/extensions/vistrel_upload.py; do
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
+# A program named after nothing of ours would clash with other packages' in /usr/bin.
+if grep -qxF ./usr/bin/localservice <<<"$contents"; then fail "the local service is installed as /usr/bin/localservice"; fi
 # Under /usr, save the settings files, which the programs read from the system's /etc/vistrel.
 if grep -vE '^\./(usr|etc/vistrel)(/|$)|^\./etc/$' <<<"$contents"; then fail "the package installs outside /usr"; fi
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = $'/etc/vistrel/machine.conf\n/etc/vistrel/classes.conf' ] ||

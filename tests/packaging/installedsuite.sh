@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 cmake --install "$build" --prefix "$prefix" >"$root/install.log" || { cat "$root/install.log"; exit 1; }
 
-for file in bin/deskagent bin/shellverb bin/vistrel-config bin/vistrel-cli bin/localservice \
+for file in bin/deskagent bin/shellverb bin/vistrel-config bin/vistrel-cli bin/vistrel-localservice \
     lib/libvistrel_core.so lib/libvistrel_agentconnection.so lib/libitemsheet.so \
     etc/vistrel/machine.conf etc/vistrel/classes.conf share/vistrel/new_message.wav \
     share/dbus-1/services/deskagent.PollingClient.service share/applications/vistrel-deskagent.desktop \
@@ -67,7 +67,8 @@ grep -qF "file=$prefix/lib/libitemsheet.so [0];  dynamically loaded" "$root/load
 if grep -F "$build" "$root/loads"; then fail "the installed agent loaded files of the build folder"; fi
 for control in libitemsheet libpostpanel; do
     grep -qF "text:$prefix/lib/$control.so" "$prefix/etc/vistrel/classes.conf" ||
-    fail "/RegServer did not enter the installed control library"
+        fail "/RegServer did not enter the installed $control.so"
+done
 grep -qF "$prefix/bin/deskagent" "$root/data/dbus-1/services/deskagent.PollingClient.service" ||
     fail "/RegServer did not register the installed agent"
 controls=$(run "$prefix/bin/vistrel-config" controls)

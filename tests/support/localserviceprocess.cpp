@@ -34,7 +34,7 @@ QString LocalServiceProcess::programPath()
     // ctest names the folder; a test started by hand uses the build it came from.
     const QString folder = qEnvironmentVariableIsEmpty("VISTREL_BIN_DIR") ? QStringLiteral(VISTREL_BUILD_BIN_DIR)
                                                                           : qEnvironmentVariable("VISTREL_BIN_DIR");
-    return folder + QStringLiteral("/localservice");
+    return folder + QStringLiteral("/vistrel-localservice");
 }
 
 QString LocalServiceProcess::folderPage(const QString& folderId, const QString& token) const

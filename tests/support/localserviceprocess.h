@@ -21,7 +21,7 @@ public:
     LocalServiceProcess(const LocalServiceProcess&) = delete;
     LocalServiceProcess& operator=(const LocalServiceProcess&) = delete;
 
-    // The program: $VISTREL_BIN_DIR/localservice.
+    // The program: $VISTREL_BIN_DIR/vistrel-localservice.
     static QString programPath();
 
     bool isRunning() const { return m_port > 0; }

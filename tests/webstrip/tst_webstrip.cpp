@@ -4,7 +4,9 @@
 #include "recordingagent.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +90,13 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(bool, wide);
         QFETCH(QString, name);
+        // The agent takes only files that are there: the row's path, under a folder of the test's own.
+        QTemporaryDir files;
+        path = files.path() + path;
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("grabbed") == 7);
+        file.close();
         RecordingAgent agent;
         const QString why = agent.start(m_service, u"ann@example.org"_s, u"pass word"_s);
         QVERIFY2(why.isEmpty(), qPrintable(why));
