@@ -120,7 +120,8 @@ void DezirorHTMLView::afterLoad(int scriptCount)
         }
     }
     // Raised once the calls above have run in the page: they run in the order they were made.
-    call(QStringLiteral("snapshot"), {}, [this, scriptCount](const QVariant&) { Q_EMIT OnEndLoad(scriptCount); });
+    m_page->runJavaScript(QStringLiteral("true"), MarkupProfile::editorWorld,
+        [this, scriptCount](const QVariant&) { Q_EMIT OnEndLoad(scriptCount); });
 }
 
 bool DezirorHTMLView::IsDirty() const { return !m_loaded || m_dirty; }
