@@ -44,6 +44,8 @@ private Q_SLOTS:
     void framesAreRefused();
     void editorForwardsAndReraises();
     void editorToolbars();
+    void badMorsels_data();
+    void badMorsels();
 
 private:
     bool load(const QString& body, bool newMorsel = false, bool quickLoad = false, CleanupFlags flags = {});
@@ -348,6 +350,52 @@ void MarkupViewTest::editorForwardsAndReraises()
     QCOMPARE(started.count(), 1);
     QCOMPARE(ended.at(0).at(0).toInt(), 1);
     QVERIFY(!control->IsDirty());
+}
+
+void MarkupViewTest::badMorsels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: no such file
+    QTest::addColumn<bool>("loads");
+
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char(i * 7919 % 251);
+    QByteArray deep = "<body>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<div>";
+    deep += "deep";
+    QByteArray pictures = "<body>";
+    for (int i = 0; i < 10000; ++i)
+        pictures += "<img src=\"p" + QByteArray::number(i) + ".png\" width=1 height=1>";
+    QTest::newRow("no such file") << u"missing.htm"_s << QByteArray() << false;
+    QTest::newRow("not HTML") << u"noise.htm"_s << binary << true;
+    // More than the browser itself lays out in minutes: the host stays free and the next morsel loads.
+    QTest::newRow("100,000 nested elements") << u"deep.htm"_s << deep << false;
+    QTest::newRow("10,000 pictures") << u"pictures.htm"_s << pictures << true;
+}
+
+// A morsel that cannot be shown ends with loadFailed; one that can is ready for editing. Never neither.
+void MarkupViewTest::badMorsels()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, loads);
+    const QString path
+        = content.isEmpty() ? m_dir.filePath(name) : MarkupDeskTest::writeFile(m_dir.path(), name, content);
+    QSignalSpy ended(m_widget, SIGNAL(OnEndLoad(int)));
+    QSignalSpy failed(m_widget, SIGNAL(loadFailed(QString)));
+    m_view->GotoURL(path, false, false, false, false, CleanupFlag::Formatting);
+    if (name == u"deep.htm"_s) {
+        QTest::qWait(2000);
+        QVERIFY(load(u"<p>next</p>"_s));
+        QCOMPARE(body(), u"<p>next</p>"_s);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() + failed.count() > 0, MarkupDeskTest::loadTimeoutMs);
+    QCOMPARE(ended.count(), loads ? 1 : 0);
+    if (!loads)
+        QVERIFY(failed.first().first().toString().contains(name));
 }
 
 // The buttons of each toolbar in order, "|" for a separator, "[box]" for the font boxes.
