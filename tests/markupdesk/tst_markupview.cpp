@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void framesAreRefused();
     void editorForwardsAndReraises();
     void editorToolbars();
+    void editingKeysStayInTheSurface();
     void badMorsels_data();
     void badMorsels();
 
@@ -350,6 +352,33 @@ void MarkupViewTest::editorForwardsAndReraises()
     QCOMPARE(started.count(), 1);
     QCOMPARE(ended.at(0).at(0).toInt(), 1);
     QVERIFY(!control->IsDirty());
+}
+
+// After the first load for editing, Backspace and the arrows reach the surface, not a window shortcut.
+void MarkupViewTest::editingKeysStayInTheSurface()
+{
+    QWidget window;
+    window.resize(600, 400);
+    auto* editor = new QZHTMLEditor(&window);
+    editor->resize(600, 400);
+    QShortcut left(Qt::Key_Left, &window);
+    left.setContext(Qt::WindowShortcut);
+    QSignalSpy shortcut(&left, &QShortcut::activated);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget* surface = editor->WebBrowser()->focusProxy();
+    QVERIFY(surface);
+    QTest::keyClick(surface, Qt::Key_Left);
+    QCOMPARE(shortcut.count(), 1); // nothing loaded for editing yet
+
+    QSignalSpy ended(editor, &QZHTMLEditor::OnEndLoad);
+    editor->GotoURL(MarkupDeskTest::writeFile(m_dir.path(), u"keys.htm"_s, "<body><p>x</p></body>"), false, false,
+        false, false, {});
+    QVERIFY(ended.wait(MarkupDeskTest::loadTimeoutMs));
+    surface = editor->WebBrowser()->focusProxy();
+    QTest::keyClick(surface, Qt::Key_Left);
+    QTest::keyClick(surface, Qt::Key_Backspace);
+    QCOMPARE(shortcut.count(), 1);
 }
 
 void MarkupViewTest::badMorsels_data()
