@@ -176,6 +176,7 @@ int main(int argc, char** argv)
     QTemporaryDir work;
 
     int status = 0;
+    qint64 open = 0;
     {
         auto* view = new DezirorHTMLView;
         view->resize(800, 600);
@@ -186,7 +187,7 @@ int main(int argc, char** argv)
             out << "the site did not load\n";
             return 1;
         }
-        const qint64 open = residentKb();
+        open = residentKb();
         std::vector<double> morsel, browser;
         int morselPictures = 0, browserPictures = 0;
         for (int round = 0; round < rounds; ++round) {
@@ -222,18 +223,31 @@ int main(int argc, char** argv)
         QWebEngineView bare;
         bare.resize(800, 600);
         std::vector<double> editor, plain;
-        for (int round = 0; round < rounds; ++round) {
+        auto timeEditor = [&] {
             QElapsedTimer timer;
             timer.start();
             QSignalSpy ended(view, &DezirorHTMLView::OnEndLoad);
             view->GotoURL(bigFile, false, false, false, false, {});
             ended.wait(waitMs);
             editor.push_back(timer.nsecsElapsed() / 1e6);
+        };
+        auto timeBare = [&] {
+            QElapsedTimer timer;
+            timer.start();
             QSignalSpy bareLoaded(&bare, &QWebEngineView::loadFinished);
-            timer.restart();
             bare.load(QUrl::fromLocalFile(bigFile));
             bareLoaded.wait(waitMs);
             plain.push_back(timer.nsecsElapsed() / 1e6);
+        };
+        // Interleaved, each first in every other round, so a busy machine weighs on both alike.
+        for (int round = 0; round < 2 * rounds + 1; ++round) {
+            if (round % 2 == 0) {
+                timeEditor();
+                timeBare();
+            } else {
+                timeBare();
+                timeEditor();
+            }
         }
         const double loadRatio = median(editor) / median(plain);
         out << QStringLiteral("1 MB morsel: GotoURL to OnEndLoad %1 ms, bare view %2 ms, ratio %3 (goal <= 1.2)\n")
@@ -243,12 +257,13 @@ int main(int argc, char** argv)
         if (loadRatio > 1.2)
             status = 1;
         delete view;
-        QTest::qWait(500);
-        out << QStringLiteral("memory: %1 kB before the first editor, %2 kB with it open, %3 kB after it closed\n")
-                   .arg(before)
-                   .arg(open)
-                   .arg(residentKb());
     }
+    // The editors, the pages and the views are gone; the browser's own process stays for the next.
+    QTest::qWait(1000);
+    out << QStringLiteral("memory: %1 kB before the first editor, %2 kB with it open, %3 kB after it closed\n")
+               .arg(before)
+               .arg(open)
+               .arg(residentKb());
     server.stop();
     thread.join();
     return status;

@@ -22,7 +22,7 @@ const QUrl DezirorHTMLView::startPage = QUrl(QStringLiteral("qrc:/markupdesk/sta
 DezirorHTMLView::DezirorHTMLView(QWidget* parent)
     : QWidget(parent)
     , m_browser(new QWebEngineView(this))
-    , m_page(new MarkupPage(m_browser))
+    , m_page(nullptr)
     , m_bridge(new PageBridge(this))
     , m_channel(new QWebChannel(this))
 {
@@ -31,13 +31,22 @@ DezirorHTMLView::DezirorHTMLView(QWidget* parent)
     layout->addWidget(m_browser);
     setFocusProxy(m_browser);
     m_channel->registerObject(QStringLiteral("bridge"), m_bridge);
+    connect(m_bridge, &PageBridge::changed, this, [this] { m_dirty = true; });
+    makePage();
+    m_page->load(startPage);
+}
+
+// A fresh page (and with it a renderer of its own) for the next document.
+void DezirorHTMLView::makePage()
+{
+    MarkupPage* old = m_page;
+    m_page = new MarkupPage(m_browser);
     m_page->setWebChannel(m_channel, MarkupProfile::editorWorld);
     m_browser->setPage(m_page);
-    connect(m_bridge, &PageBridge::changed, this, [this] { m_dirty = true; });
     connect(m_page, &QWebEnginePage::loadStarted, this, &DezirorHTMLView::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadProgress, this, &DezirorHTMLView::onLoadProgress);
     connect(m_page, &QWebEnginePage::loadFinished, this, &DezirorHTMLView::onLoadFinished);
-    m_page->load(startPage);
+    delete old;
 }
 
 DezirorHTMLView::~DezirorHTMLView()
@@ -71,6 +80,11 @@ void DezirorHTMLView::GotoURL(const QString& url, bool newMorsel, bool fromClipb
     if (!newMorsel)
         m_filePath = url;
     m_loaded = false;
+    // A document still loading may hold its renderer for minutes (a page no browser can lay out):
+    // the next one does not wait behind it.
+    if (m_loading && !m_saver)
+        makePage();
+    m_loading = true;
     m_page->load(QUrl::fromUserInput(url, QDir::currentPath(), QUrl::AssumeLocalFile));
 }
 
@@ -94,6 +108,7 @@ void DezirorHTMLView::onLoadFinished(bool ok)
 {
     if (isStartPage(m_page->requestedUrl()))
         return;
+    m_loading = false;
     if (!ok) {
         Q_EMIT loadFailed(tr("The page %1 could not be loaded.").arg(m_page->requestedUrl().toDisplayString()));
         return;
@@ -120,7 +135,8 @@ void DezirorHTMLView::afterLoad(int scriptCount)
         }
     }
     // Raised once the calls above have run in the page: they run in the order they were made.
-    call(QStringLiteral("snapshot"), {}, [this, scriptCount](const QVariant&) { Q_EMIT OnEndLoad(scriptCount); });
+    m_page->runJavaScript(QStringLiteral("true"), MarkupProfile::editorWorld,
+        [this, scriptCount](const QVariant&) { Q_EMIT OnEndLoad(scriptCount); });
 }
 
 bool DezirorHTMLView::IsDirty() const { return !m_loaded || m_dirty; }

@@ -89,6 +89,7 @@ Q_SIGNALS:
 private:
     using Answer = std::function<void(const QVariant&)>;
     void call(const QString& function, const QJsonArray& arguments, Answer answer = {});
+    void makePage();
     void onLoadStarted();
     void onLoadProgress(int percent);
     void onLoadFinished(bool ok);
@@ -115,6 +116,7 @@ private:
     bool m_firstLoadPending = true;
     bool m_startRaised = false;
     bool m_loaded = false;
+    bool m_loading = false; // a document (not the start page) is loading
     bool m_dirty = false;
 
     bool m_autoFormat = false;

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -44,6 +45,9 @@ private Q_SLOTS:
     void framesAreRefused();
     void editorForwardsAndReraises();
     void editorToolbars();
+    void editingKeysStayInTheSurface();
+    void badMorsels_data();
+    void badMorsels();
 
 private:
     bool load(const QString& body, bool newMorsel = false, bool quickLoad = false, CleanupFlags flags = {});
@@ -348,6 +352,79 @@ void MarkupViewTest::editorForwardsAndReraises()
     QCOMPARE(started.count(), 1);
     QCOMPARE(ended.at(0).at(0).toInt(), 1);
     QVERIFY(!control->IsDirty());
+}
+
+// After the first load for editing, Backspace and the arrows reach the surface, not a window shortcut.
+void MarkupViewTest::editingKeysStayInTheSurface()
+{
+    QWidget window;
+    window.resize(600, 400);
+    auto* editor = new QZHTMLEditor(&window);
+    editor->resize(600, 400);
+    QShortcut left(Qt::Key_Left, &window);
+    left.setContext(Qt::WindowShortcut);
+    QSignalSpy shortcut(&left, &QShortcut::activated);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget* surface = editor->WebBrowser()->focusProxy();
+    QVERIFY(surface);
+    QTest::keyClick(surface, Qt::Key_Left);
+    QCOMPARE(shortcut.count(), 1); // nothing loaded for editing yet
+
+    QSignalSpy ended(editor, &QZHTMLEditor::OnEndLoad);
+    editor->GotoURL(MarkupDeskTest::writeFile(m_dir.path(), u"keys.htm"_s, "<body><p>x</p></body>"), false, false,
+        false, false, {});
+    QVERIFY(ended.wait(MarkupDeskTest::loadTimeoutMs));
+    surface = editor->WebBrowser()->focusProxy();
+    QTest::keyClick(surface, Qt::Key_Left);
+    QTest::keyClick(surface, Qt::Key_Backspace);
+    QCOMPARE(shortcut.count(), 1);
+}
+
+void MarkupViewTest::badMorsels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: no such file
+    QTest::addColumn<bool>("loads");
+
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char(i * 7919 % 251);
+    QByteArray deep = "<body>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<div>";
+    deep += "deep";
+    QByteArray pictures = "<body>";
+    for (int i = 0; i < 10000; ++i)
+        pictures += "<img src=\"p" + QByteArray::number(i) + ".png\" width=1 height=1>";
+    QTest::newRow("no such file") << u"missing.htm"_s << QByteArray() << false;
+    QTest::newRow("not HTML") << u"noise.htm"_s << binary << true;
+    // More than the browser itself lays out in minutes: the host stays free and the next morsel loads.
+    QTest::newRow("100,000 nested elements") << u"deep.htm"_s << deep << false;
+    QTest::newRow("10,000 pictures") << u"pictures.htm"_s << pictures << true;
+}
+
+// A morsel that cannot be shown ends with loadFailed; one that can is ready for editing. Never neither.
+void MarkupViewTest::badMorsels()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, loads);
+    const QString path
+        = content.isEmpty() ? m_dir.filePath(name) : MarkupDeskTest::writeFile(m_dir.path(), name, content);
+    QSignalSpy ended(m_widget, SIGNAL(OnEndLoad(int)));
+    QSignalSpy failed(m_widget, SIGNAL(loadFailed(QString)));
+    m_view->GotoURL(path, false, false, false, false, CleanupFlag::Formatting);
+    if (name == u"deep.htm"_s) {
+        QTest::qWait(2000);
+        QVERIFY(load(u"<p>next</p>"_s));
+        QCOMPARE(body(), u"<p>next</p>"_s);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() + failed.count() > 0, MarkupDeskTest::loadTimeoutMs);
+    QCOMPARE(ended.count(), loads ? 1 : 0);
+    if (!loads)
+        QVERIFY(failed.first().first().toString().contains(name));
 }
 
 // The buttons of each toolbar in order, "|" for a separator, "[box]" for the font boxes.

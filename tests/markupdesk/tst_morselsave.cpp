@@ -39,7 +39,7 @@ const char* indexPage = R"(<!DOCTYPE html><html><head><meta charset="iso-8859-1"
 <link rel="stylesheet" href="css/site.css"><script src="js/app.js"></script>
 <style>.inline { background: url(img/inline.png); width: 40px; height: 40px; display: inline-block }</style>
 </head><body background="img/tile.png" style="margin: 8px; font: 16px sans-serif">
-<h1>Fixture</h1>
+<h1>Fixture</h1><a href="next.html"></a>
 <img src="one/photo.png" width="60" height="60"><img src="two/photo.png" width="60" height="60"><img src="one/photo.png" width="60" height="60">
 <img src="img/small.png" srcset="img/small.png 1x, img/large.png 2x" width="60" height="60">
 <img src="missing.png" width="60" height="60"><img src="slow.png" width="60" height="60">
@@ -195,6 +195,8 @@ void MorselSaveTest::savedMorselLooksTheSameOffline()
     QVERIFY(html.startsWith("\xEF\xBB\xBF"));
     QVERIFY2(html.contains("<meta charset=\"utf-8\">") && !html.contains("iso-8859-1"), html.constData());
     QVERIFY(html.contains("src=\"page_files/Frame1.htm\""));
+    // Saved from an address: its links lead back to the site.
+    QVERIFY(html.contains(u"<a href=\"http://127.0.0.1:%1/next.html\">"_s.arg(m_port).toUtf8()));
     // A picture waiting for a script to load it shows its own picture in the copy.
     QVERIFY(html.contains("<img src=\"page_files/hidden.png\" style=\"display: none\">"));
     QFile frame(folder.filePath(u"Frame1.htm"_s));

@@ -19,7 +19,8 @@ echo "built $(basename "$deb")"
 
 control=$(dpkg-deb --info "$deb")
 depends=$(sed -n 's/^ Depends: //p' <<<"$control")
-for library in libqt6widgets6 libqt6dbus6 libcurl4 libsecret-1-0 libsodium23 libjpeg62-turbo libc6 qt6-qpa-plugins; do
+for library in libqt6widgets6 libqt6dbus6 libcurl4 libsecret-1-0 libsodium23 libjpeg62-turbo libc6 qt6-qpa-plugins \
+    libqt6webenginecore6-bin libqt6webenginewidgets6; do
     [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 [[ "$depends" != *"vistrel"* ]] || fail "Depends names the package's own libraries: $depends"
