@@ -1,4 +1,4 @@
-// The extension in a real Chromium: pages from a loopback server, a selection made in the page, in a
+// The extension in a real Chromium (and Firefox ESR): pages from a loopback server, a selection made in the page, in a
 // frame or in right-to-left text, a picture and a page, each grabbed with the function the context
 // menu calls. The grab travels through webstrip-host to the agent's own objects in this process; its
 // upload window opens, "Upload Now" is clicked, and the local service then holds the piece.
@@ -111,7 +111,7 @@ bool keepPictures()
 
 } // namespace
 
-class TestChromiumGrab : public QObject {
+class TestBrowserGrab : public QObject {
     Q_OBJECT
 
     LocalServiceProcess m_service;
@@ -121,19 +121,20 @@ class TestChromiumGrab : public QObject {
     Agent m_agent;
     QString m_folderUuid;
 
-    // Runs one grab in Chromium while this thread serves the agent; the extension's answer, and the
+    // Runs one grab in the browser while this thread serves the agent; the extension's answer, and the
     // selection's link and picture addresses as the page has them afterwards.
-    QJsonObject grabInChromium(const QJsonObject& job, QStringList* liveLinks = nullptr)
+    QJsonObject grabIn(const QString& browser, const QJsonObject& job, QStringList* liveLinks = nullptr)
     {
         QJsonObject full = job;
         full.insert(u"chromium"_s, u"/usr/bin/chromium"_s);
+        full.insert(u"firefox"_s, u"/usr/bin/firefox-esr"_s);
         full.insert(u"extension"_s, sourceFolder() + u"/webstrip/extension"_s);
         full.insert(u"profile"_s, m_profile.path());
         QProcess node;
         node.setWorkingDirectory(sourceFolder() + u"/tests/webstrip/browser"_s);
         node.setProcessChannelMode(QProcess::SeparateChannels);
         node.start(u"node"_s,
-            { u"chromiumgrab.mjs"_s, QString::fromUtf8(QJsonDocument(full).toJson(QJsonDocument::Compact)) });
+            { browser + u"grab.mjs"_s, QString::fromUtf8(QJsonDocument(full).toJson(QJsonDocument::Compact)) });
         if (!node.waitForStarted()
             || !QTest::qWaitFor([&] { return node.state() == QProcess::NotRunning; }, browserTimeoutMs)) {
             node.kill();
@@ -170,10 +171,17 @@ private Q_SLOTS:
         QVERIFY(QDir(m_profile.path()).mkpath(u"NativeMessagingHosts"_s));
         QVERIFY(writeFile(m_profile.filePath(u"NativeMessagingHosts/norvane.vistrel.webstrip.json"_s),
             QJsonDocument(manifest).toJson()));
+        // Firefox reads host manifests only from the user's own folder (the test session's home).
+        manifest.remove(u"allowed_origins"_s);
+        manifest.insert(u"allowed_extensions"_s, QJsonArray { u"webstrip@vistrel.norvane"_s });
+        const QString firefoxHosts = QDir::homePath() + u"/.mozilla/native-messaging-hosts"_s;
+        QVERIFY(QDir().mkpath(firefoxHosts));
+        QVERIFY(writeFile(firefoxHosts + u"/norvane.vistrel.webstrip.json"_s, QJsonDocument(manifest).toJson()));
     }
 
     void grabReachesTheService_data()
     {
+        QTest::addColumn<QString>("browser");
         QTest::addColumn<QJsonObject>("job");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("page");
@@ -181,6 +189,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("liveLinks"); // as the page must still have them
         const QString top = m_pages.address(u"/top.html"_s);
         QTest::newRow("selection in the page")
+            << u"chromium"_s
             << QJsonObject { { u"url"_s, top }, { u"select"_s, QJsonObject { { u"selector"_s, u"#s"_s } } } }
             << u"Morning news More"_s << top
             << QStringList { u"<title>Top page</title>"_s, u"href=\""_s + m_pages.address(u"/more.html"_s),
@@ -188,6 +197,7 @@ private Q_SLOTS:
             << QStringList { u"more.html"_s, u"pic/dot.png"_s };
         const QString framed = m_pages.address(u"/frames.html"_s);
         QTest::newRow("selection in a frame")
+            << u"chromium"_s
             << QJsonObject { { u"url"_s, framed },
                    { u"select"_s, QJsonObject { { u"frame"_s, u"inner"_s }, { u"selector"_s, u"#s"_s } } } }
             << u"Inside the frame link"_s << framed
@@ -195,18 +205,35 @@ private Q_SLOTS:
             << QStringList { u"deeper.html"_s };
         const QString rtl = m_pages.address(u"/rtl.html"_s);
         QTest::newRow("right-to-left selection")
+            << u"chromium"_s
             << QJsonObject { { u"url"_s, rtl }, { u"select"_s, QJsonObject { { u"selector"_s, u"#s"_s } } } }
             << u"שלום עולם"_s << rtl << QStringList { u"<div dir=rtl align=right>\r\n"_s } << QStringList();
         const QString album = m_pages.address(u"/album.html"_s);
-        QTest::newRow("picture") << QJsonObject { { u"url"_s, album },
-            { u"info"_s,
-                QJsonObject {
-                    { u"mediaType"_s, u"image"_s }, { u"srcUrl"_s, m_pages.address(u"/photo.php?id=3"_s) } } } }
+        QTest::newRow("picture") << u"chromium"_s
+                                 << QJsonObject { { u"url"_s, album },
+                                        { u"info"_s,
+                                            QJsonObject { { u"mediaType"_s, u"image"_s },
+                                                { u"srcUrl"_s, m_pages.address(u"/photo.php?id=3"_s) } } } }
                                  << u"photo"_s << album << QStringList() << QStringList();
+        if (!QFileInfo::exists(u"/usr/bin/firefox-esr"_s))
+            return;
+        QTest::newRow("Firefox: selection in the page")
+            << u"firefox"_s
+            << QJsonObject { { u"url"_s, top }, { u"select"_s, QJsonObject { { u"selector"_s, u"#s"_s } } } }
+            << u"Morning news More"_s << top
+            << QStringList { u"<title>Top page</title>"_s, u"href=\""_s + m_pages.address(u"/more.html"_s) }
+            << QStringList { u"more.html"_s, u"pic/dot.png"_s };
+        QTest::newRow("Firefox: picture") << u"firefox"_s
+                                          << QJsonObject { { u"url"_s, album },
+                                                 { u"info"_s,
+                                                     QJsonObject { { u"mediaType"_s, u"image"_s },
+                                                         { u"srcUrl"_s, m_pages.address(u"/photo.php?id=3"_s) } } } }
+                                          << u"photo"_s << album << QStringList() << QStringList();
     }
 
     void grabReachesTheService()
     {
+        QFETCH(QString, browser);
         QFETCH(QJsonObject, job);
         QFETCH(QString, name);
         QFETCH(QString, page);
@@ -217,7 +244,7 @@ private Q_SLOTS:
         connect(&answerQuestion, &QTimer::timeout, this, [] { keepPictures(); });
         answerQuestion.start(50);
         QStringList linksAfter;
-        const QJsonObject answer = grabInChromium(job, &linksAfter);
+        const QJsonObject answer = grabIn(browser, job, &linksAfter);
         QVERIFY2(answer.value(u"ok"_s).toBool(), QJsonDocument(answer).toJson().constData());
         QCOMPARE(linksAfter, liveLinks);
         UploadWindow* window = m_agent.preparedUploadWindow();
@@ -235,8 +262,8 @@ private Q_SLOTS:
             QVERIFY2(QString::fromUtf8(piece).contains(part), qPrintable(part));
 
         QVERIFY(m_agent.pickFolder(*window, u"Web"_s));
-        QVERIFY(m_agent.uploadNow(
-            window, u"webstrip-chromium-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+        QVERIFY(m_agent.uploadNow(window,
+            u"webstrip-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').replace(u':', u'-')));
         const QString token = m_agent.session.token();
         QTRY_VERIFY_WITH_TIMEOUT(m_service.folderFiles(m_folderUuid, token).values().contains(piece), uploadTimeoutMs);
         QVERIFY(m_service.folderPage(m_folderUuid, token).contains(u"<h2>"_s + name));
@@ -245,7 +272,7 @@ private Q_SLOTS:
     void pageIsGrabbedByItsAddress()
     {
         const QString top = m_pages.address(u"/top.html"_s);
-        const QJsonObject answer = grabInChromium({ { u"url"_s, top } });
+        const QJsonObject answer = grabIn(u"chromium"_s, { { u"url"_s, top } });
         QVERIFY2(answer.value(u"ok"_s).toBool(), QJsonDocument(answer).toJson().constData());
         UploadWindow* window = m_agent.preparedUploadWindow();
         QVERIFY(window);
@@ -257,5 +284,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestChromiumGrab)
-#include "tst_chromiumgrab.moc"
+QTEST_MAIN(TestBrowserGrab)
+#include "tst_browsergrab.moc"
