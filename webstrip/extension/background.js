@@ -61,15 +61,54 @@ function readPage() {
     return page;
 }
 
-async function send(message) {
-    const bytes = new TextEncoder().encode(JSON.stringify(message)).length;
-    if (bytes > maxMessageBytes)
-        return { ok: false, error: "The grab is too large to hand over." };
-    try {
-        return await api.runtime.sendNativeMessage(hostName, message);
-    } catch (e) {
-        return { ok: false, agent: false, error: String(e && e.message ? e.message : e) };
-    }
+// One host serves the grabs of a while: it is started on the first grab and let go when it has had
+// nothing to do for idleMs, so a burst of grabs does not start a program for each.
+const idleMs = 30000;
+let port = null;
+let idleTimer = null;
+let nextId = 1;
+const waiting = new Map();
+
+function hostPort() {
+    if (port)
+        return port;
+    port = api.runtime.connectNative(hostName);
+    port.onMessage.addListener((answer) => {
+        const resolve = waiting.get(answer.id);
+        if (!resolve)
+            return;
+        waiting.delete(answer.id);
+        resolve(answer);
+        if (waiting.size === 0)
+            idleTimer = setTimeout(() => port && port.disconnect(), idleMs);
+    });
+    port.onDisconnect.addListener((gone) => {
+        const lastError = api.runtime.lastError || gone.error;
+        const error = lastError && lastError.message ? lastError.message : "The Vistrel host has ended.";
+        port = null;
+        for (const resolve of waiting.values())
+            resolve({ ok: false, agent: false, error });
+        waiting.clear();
+    });
+    return port;
+}
+
+function send(message) {
+    // A character takes at most three bytes in UTF-8: only a long message is measured exactly.
+    const json = JSON.stringify(message);
+    if (json.length * 3 > maxMessageBytes && new TextEncoder().encode(json).length > maxMessageBytes)
+        return Promise.resolve({ ok: false, error: "The grab is too large to hand over." });
+    return new Promise((resolve) => {
+        const id = nextId++;
+        clearTimeout(idleTimer);
+        waiting.set(id, resolve);
+        try {
+            hostPort().postMessage({ ...message, id });
+        } catch (e) {
+            waiting.delete(id);
+            resolve({ ok: false, agent: false, error: String(e && e.message ? e.message : e) });
+        }
+    });
 }
 
 // The top page's title and address, and the first selection: the top page's, else a frame's.
