@@ -33,21 +33,15 @@ for path in ./usr/bin/deskagent ./usr/bin/shellverb ./usr/lib/libitemsheet.so ./
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 # Under /usr, save the settings files, which the programs read from the system's /etc/vistrel, and
-# the web host's manifests in the folders Chromium, Chrome and Edge read.
-hosts='etc/(chromium|opt/chrome|opt/edge)/native-messaging-hosts'
-if grep -vE "^\./(usr|etc/vistrel|$hosts)(/|\$)|^\./etc/\$|^\./etc/(chromium|opt|opt/chrome|opt/edge)/\$" <<<"$contents"; then
+# the web host's manifest in the folder Chromium reads.
+if grep -vE "^\./(usr|etc/vistrel|etc/chromium/native-messaging-hosts)(/|\$)|^\./etc/\$|^\./etc/chromium/\$" <<<"$contents"; then
     fail "the package installs outside /usr"
 fi
-for browser in chromium opt/chrome opt/edge; do
-    grep -qxF "./etc/$browser/native-messaging-hosts/norvane.vistrel.webstrip.json" <<<"$contents" ||
-        fail "the package lacks the web host's manifest for /etc/$browser"
-done
+grep -qxF ./etc/chromium/native-messaging-hosts/norvane.vistrel.webstrip.json <<<"$contents" ||
+    fail "the package lacks the web host's manifest for Chromium"
 grep -qxF ./usr/lib/mozilla/native-messaging-hosts/norvane.vistrel.webstrip.json <<<"$contents" ||
     fail "the package lacks the web host's manifest for Firefox"
-conffiles=$'/etc/vistrel/machine.conf\n/etc/vistrel/classes.conf'
-for browser in chromium opt/chrome opt/edge; do
-    conffiles+=$'\n'"/etc/$browser/native-messaging-hosts/norvane.vistrel.webstrip.json"
-done
+conffiles=$'/etc/vistrel/machine.conf\n/etc/vistrel/classes.conf\n/etc/chromium/native-messaging-hosts/norvane.vistrel.webstrip.json'
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = "$conffiles" ] ||
     fail "the settings files and the web host's manifests are not the package's conffiles"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/dbus-1/services/deskagent.PollingClient.service |
