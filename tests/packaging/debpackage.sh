@@ -37,10 +37,18 @@ for path in ./usr/bin/deskagent ./usr/bin/shellverb ./usr/bin/vistrel-localservi
 done
 # A program named after nothing of ours would clash with other packages' in /usr/bin.
 if grep -qxF ./usr/bin/localservice <<<"$contents"; then fail "the local service is installed as /usr/bin/localservice"; fi
-# Under /usr, save the settings files, which the programs read from the system's /etc/vistrel.
-if grep -vE '^\./(usr|etc/vistrel)(/|$)|^\./etc/$' <<<"$contents"; then fail "the package installs outside /usr"; fi
-[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = $'/etc/vistrel/machine.conf\n/etc/vistrel/classes.conf' ] ||
-    fail "the settings files are not the package's conffiles"
+# Under /usr, save the settings files, which the programs read from the system's /etc/vistrel, and
+# the web host's manifest in the folder Chromium reads.
+if grep -vE "^\./(usr|etc/vistrel|etc/chromium/native-messaging-hosts)(/|\$)|^\./etc/\$|^\./etc/chromium/\$" <<<"$contents"; then
+    fail "the package installs outside /usr"
+fi
+grep -qxF ./etc/chromium/native-messaging-hosts/norvane.vistrel.webstrip.json <<<"$contents" ||
+    fail "the package lacks the web host's manifest for Chromium"
+grep -qxF ./usr/lib/mozilla/native-messaging-hosts/norvane.vistrel.webstrip.json <<<"$contents" ||
+    fail "the package lacks the web host's manifest for Firefox"
+conffiles=$'/etc/vistrel/machine.conf\n/etc/vistrel/classes.conf\n/etc/chromium/native-messaging-hosts/norvane.vistrel.webstrip.json'
+[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = "$conffiles" ] ||
+    fail "the settings files and the web host's manifests are not the package's conffiles"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/dbus-1/services/deskagent.PollingClient.service |
     grep -qxF "Exec='/usr/bin/deskagent'" || fail "the bus activation file does not start /usr/bin/deskagent"
 
