@@ -3,6 +3,7 @@
 // menu calls. The grab travels through webstrip-host to the agent's own objects in this process; its
 // upload window opens, "Upload Now" is clicked, and the local service then holds the piece.
 #include "inprocessagent.h"
+#include "loopbackwebserver.h"
 #include "postpanelids.h"
 #include "testfiles.h"
 
@@ -18,8 +19,6 @@
 #include <QTimer>
 
 #include <httplib.h>
-
-#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace InProcess;
@@ -61,36 +60,21 @@ const QMap<QString, QByteArray>& pages()
     return pages;
 }
 
-class PageServer {
-public:
-    PageServer()
-    {
-        m_server.Get(".*", [](const httplib::Request& request, httplib::Response& response) {
-            const QString path = QString::fromStdString(request.path);
-            if (path == u"/photo.php"_s) {
-                const QByteArray jpeg = jpegBytes();
-                response.set_content(jpeg.constData(), size_t(jpeg.size()), "image/jpeg");
-            } else if (pages().contains(path)) {
-                response.set_content(pages()[path].toStdString(), "text/html; charset=utf-8");
-            } else {
-                response.status = 404;
-            }
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~PageServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    QString address(const QString& path) const { return u"http://127.0.0.1:%1"_s.arg(m_port) + path; }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
+// The test pages, with /photo.php served as a JPEG picture.
+void servePages(httplib::Server& server)
+{
+    server.Get(".*", [](const httplib::Request& request, httplib::Response& response) {
+        const QString path = QString::fromStdString(request.path);
+        if (path == u"/photo.php"_s) {
+            const QByteArray jpeg = jpegBytes();
+            response.set_content(jpeg.constData(), size_t(jpeg.size()), "image/jpeg");
+        } else if (pages().contains(path)) {
+            response.set_content(pages()[path].toStdString(), "text/html; charset=utf-8");
+        } else {
+            response.status = 404;
+        }
+    });
+}
 
 QString sourceFolder() { return QStringLiteral(VISTREL_SOURCE_DIR); }
 
@@ -117,7 +101,7 @@ class TestBrowserGrab : public QObject {
     LocalServiceProcess m_service;
     QTemporaryDir m_folders;
     QTemporaryDir m_profile;
-    PageServer m_pages;
+    LoopbackWebServer m_pages { servePages };
     Agent m_agent;
     QString m_folderUuid;
 

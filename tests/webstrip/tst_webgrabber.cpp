@@ -2,6 +2,7 @@
 // the piece writer, pictures copied under their own names, and the calls reaching the agent's own bus
 // objects with the names, addresses and sizes of the grab. Failures answer with a reason and leave
 // nothing half-done behind.
+#include "loopbackwebserver.h"
 #include "recordingagent.h"
 #include "testfiles.h"
 #include "webgrabber.h"
@@ -37,32 +38,16 @@ QByteArray jpegBytes()
 }
 
 // Serves /photo.php as a JPEG picture and answers everything else with an error page.
-class PictureServer {
-public:
-    PictureServer()
-    {
-        m_server.Get("/photo.php", [](const httplib::Request&, httplib::Response& response) {
-            const QByteArray jpeg = jpegBytes();
-            response.set_content(jpeg.constData(), size_t(jpeg.size()), "image/jpeg");
-        });
-        m_server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-            response.set_content("<html><body>Not here</body></html>", "text/html");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~PictureServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    QString address(const QString& path) const { return u"http://127.0.0.1:%1"_s.arg(m_port) + path; }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
+void servePictures(httplib::Server& server)
+{
+    server.Get("/photo.php", [](const httplib::Request&, httplib::Response& response) {
+        const QByteArray jpeg = jpegBytes();
+        response.set_content(jpeg.constData(), size_t(jpeg.size()), "image/jpeg");
+    });
+    server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><body>Not here</body></html>", "text/html");
+    });
+}
 
 // Runs the grab on a thread of its own, as the host does, while this thread serves the agent.
 QJsonObject grabBeside(WebGrabber& grabber, const QJsonObject& request)
@@ -86,7 +71,7 @@ class TestWebGrabber : public QObject {
 
     LocalServiceProcess m_service;
     QTemporaryDir m_cache;
-    PictureServer m_pictures;
+    LoopbackWebServer m_pictures { servePictures };
 
     QString cacheFolder() const { return m_cache.filePath(u"cache"_s); }
     QStringList cacheFiles() const { return QDir(cacheFolder()).entryList(QDir::Files | QDir::Hidden); }
