@@ -12,7 +12,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <future>
 
 namespace {
 
@@ -190,25 +189,15 @@ bool UploadWorker::sendFile(const QString& uploadId, const UploadFileList::Entry
     QFile file(entry.localPath);
     if (!file.open(QIODevice::ReadOnly))
         return isAsListed(entry) && fileFailed(QStringLiteral("%1 cannot be read.").arg(entry.localPath));
-    // Chunk n + 1 is read and compressed on a thread of its own while chunk n is on the wire: two
-    // chunks in memory at most, sent in order.
-    std::future<UploadTransport::Chunk> next;
-    const auto prepareNext = [&](qint64 offset) {
+    for (qint64 offset = 0; offset < entry.size;) {
         QByteArray bytes = file.read(std::min<qint64>(entry.size - offset, UploadTransport::chunkSize));
         if (bytes.isEmpty())
-            return false; // shorter than listed, or unreadable
-        next = std::async(std::launch::async, &UploadTransport::Chunk::prepare, offset, std::move(bytes));
-        return true;
-    };
-    for (qint64 offset = 0; offset < entry.size;) {
-        if (!next.valid() && !prepareNext(offset))
-            return isAsListed(entry) && fileFailed(changedText(entry));
-        const UploadTransport::Chunk chunk = next.get();
-        offset += chunk.bytes.size();
-        if (offset < entry.size && !prepareNext(offset))
-            return isAsListed(entry) && fileFailed(changedText(entry));
+            return isAsListed(entry) && fileFailed(changedText(entry)); // shorter than listed, or unreadable
+        // Compressed once: a retry sends the very same bytes.
+        const UploadTransport::Chunk chunk = UploadTransport::Chunk::prepare(offset, std::move(bytes));
         if (cancelled() || !m_transport.sendChunk(uploadId, entry.destination, chunk))
             return false;
+        offset += chunk.bytes.size();
         reportProgress(chunk.bytes.size());
     }
     // Chunks already sent of a file that changed meanwhile would mix two versions of it.
