@@ -327,7 +327,7 @@ void WordConversionTest::staleProfileIsRecovered()
     orphan.start(QStringLiteral("sh"),
         { QStringLiteral("-c"), QStringLiteral("sleep 600"), ConverterProfile::userInstallationArgument(profile) });
     QVERIFY(orphan.waitForStarted());
-    QTRY_COMPARE(processesOn(profile), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(processesOn(profile), 1, conversionTimeoutMs);
 
     const QString output = cache + QStringLiteral("/page.htm");
     const WordConverter::Result result = WordConverter::convert(m_plainDocument, output, cache, {});
