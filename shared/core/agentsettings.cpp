@@ -136,6 +136,8 @@ QString AgentSettings::cacheFolder() const
         const QString userFolder
             = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/vistrel");
         QDir().mkpath(userFolder);
+        // Prepared pictures and pieces are the user's own: a folder no other user may enter.
+        QFile::setPermissions(userFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return userFolder;
     });
 }

@@ -92,6 +92,7 @@ private Q_SLOTS:
         qputenv("XDG_CACHE_HOME", userCache);
         QCOMPARE(folder, m_dir->filePath(QStringLiteral("cache/vistrel")));
         QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
     }
 
     void installFolderDefaultsToTheProgramsPrefix()
