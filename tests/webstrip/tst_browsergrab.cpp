@@ -5,6 +5,7 @@
 #include "inprocessagent.h"
 #include "loopbackwebserver.h"
 #include "postpanelids.h"
+#include "samplejpeg.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -29,16 +30,7 @@ constexpr int browserTimeoutMs = 90000;
 const QString ann = u"ann@example.org"_s;
 const QString password = u"pass word"_s;
 
-QByteArray jpegBytes()
-{
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::darkMagenta);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
+QByteArray jpegBytes() { return sampleJpeg({ 40, 30 }, Qt::darkMagenta); }
 
 const QMap<QString, QByteArray>& pages()
 {

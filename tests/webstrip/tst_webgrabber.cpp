@@ -4,6 +4,7 @@
 // nothing half-done behind.
 #include "loopbackwebserver.h"
 #include "recordingagent.h"
+#include "samplejpeg.h"
 #include "testfiles.h"
 #include "webgrabber.h"
 
@@ -26,16 +27,7 @@ namespace {
 const QString ann = u"ann@example.org"_s;
 const QString password = u"pass word"_s;
 
-QByteArray jpegBytes()
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
+QByteArray jpegBytes() { return sampleJpeg({ 8, 6 }, Qt::darkCyan); }
 
 // Serves /photo.php as a JPEG picture and answers everything else with an error page.
 void servePictures(httplib::Server& server)

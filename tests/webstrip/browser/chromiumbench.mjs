@@ -4,22 +4,11 @@
 // Prints {"baseline": [ms...], "read": [ms...], "grab": [ms...]}.
 //
 //   node chromiumbench.mjs '{"chromium":..., "extension":..., "profile":..., "url":..., "rounds": N}'
-import { chromium } from "playwright-core";
+import { launchWithExtension } from "./chromiumwithextension.mjs";
 
 const job = JSON.parse(process.argv[2]);
-const context = await chromium.launchPersistentContext(job.profile, {
-    executablePath: job.chromium,
-    headless: false,
-    args: [
-        "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-        "--disable-component-update", "--disable-sync",
-        `--disable-extensions-except=${job.extension}`, `--load-extension=${job.extension}`,
-    ],
-});
+const { context, worker, page } = await launchWithExtension(job);
 try {
-    const worker = context.serviceWorkers().find((w) => w.url().startsWith("chrome-extension://"))
-        ?? await context.waitForEvent("serviceworker", (w) => w.url().startsWith("chrome-extension://"));
-    const page = context.pages()[0] ?? await context.newPage();
     await page.goto(job.url);
     await page.evaluate(() => {
         const range = document.createRange();

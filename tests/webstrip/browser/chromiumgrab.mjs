@@ -6,22 +6,11 @@
 //   node chromiumgrab.mjs '{"chromium":..., "extension":..., "profile":..., "url":...,
 //                           "select": {"frame": null | "name", "selector": "#id"},
 //                           "info": {"mediaType": "image", "srcUrl": "..."}}'
-import { chromium } from "playwright-core";
+import { launchWithExtension } from "./chromiumwithextension.mjs";
 
 const job = JSON.parse(process.argv[2]);
-const context = await chromium.launchPersistentContext(job.profile, {
-    executablePath: job.chromium,
-    headless: false, // the new headless mode is asked for below: only it loads extensions
-    args: [
-        "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-        "--disable-component-update", "--disable-sync",
-        `--disable-extensions-except=${job.extension}`, `--load-extension=${job.extension}`,
-    ],
-});
+const { context, worker, page } = await launchWithExtension(job);
 try {
-    const worker = context.serviceWorkers().find((w) => w.url().startsWith("chrome-extension://"))
-        ?? await context.waitForEvent("serviceworker", (w) => w.url().startsWith("chrome-extension://"));
-    const page = context.pages()[0] ?? await context.newPage();
     await page.goto(job.url);
     if (job.select) {
         const frame = job.select.frame ? page.frame({ name: job.select.frame }) : page.mainFrame();
