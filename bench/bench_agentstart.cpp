@@ -1,6 +1,6 @@
-// The agent's cold start and idle memory beside another tray program's: Flameshot's tray daemon,
-// started the same way in the same session. A start counts as done when the program owns its bus
-// name and its icon has asked the notification area to dock it.
+// The agent's cold start and idle memory beside other tray programs': Flameshot's tray daemon and a
+// bare Qt tray program (bench_baretray), started the same way in the same session. A start counts as
+// done when the program owns its bus name and its icon has asked the notification area to dock it.
 //
 //   VISTREL_BENCH_IDLE_SECONDS  how long both idle before their memory is read (default 60)
 #include <QCoreApplication>
@@ -114,32 +114,23 @@ qint64 residentKiB(qint64 pid)
     return 0;
 }
 
-struct IdleMemory {
-    std::optional<double> agentMiB;
-    std::optional<double> baselineMiB;
-};
-
-// Starts both, lets them idle side by side, reads their resident memory.
-IdleMemory idleMemory(const Program& agent, const std::optional<Program>& baseline, SystemTrayStub* tray, int seconds)
+// Resident memory in MiB of each program (nothing for one that did not come up), after they idled
+// side by side; the agent comes first.
+std::vector<std::optional<double>> idleMemory(const std::vector<Program>& programs, SystemTrayStub* tray, int seconds)
 {
-    IdleMemory memory;
-    QElapsedTimer since;
-    since.start();
-    const qsizetype docks = tray ? tray->dockRequests().size() : 0;
-    Started idleAgent(agent);
-    if (!idleAgent.waitReady(tray, docks, since))
-        return memory;
-    std::unique_ptr<Started> idleBaseline;
-    if (baseline) {
+    std::vector<std::unique_ptr<Started>> started;
+    for (const Program& program : programs) {
+        QElapsedTimer since;
         since.start();
-        idleBaseline = std::make_unique<Started>(*baseline);
-        if (!idleBaseline->waitReady(tray, tray ? tray->dockRequests().size() : 0, since))
-            idleBaseline.reset();
+        const qsizetype docks = tray ? tray->dockRequests().size() : 0;
+        started.push_back(std::make_unique<Started>(program));
+        if (!started.back()->waitReady(tray, docks, since))
+            started.back().reset();
     }
     QThread::sleep(seconds);
-    memory.agentMiB = residentKiB(idleAgent.pid()) / 1024.0;
-    if (idleBaseline)
-        memory.baselineMiB = residentKiB(idleBaseline->pid()) / 1024.0;
+    std::vector<std::optional<double>> memory;
+    for (const auto& program : started)
+        memory.push_back(program ? std::optional<double>(residentKiB(program->pid()) / 1024.0) : std::nullopt);
     return memory;
 }
 
@@ -198,6 +189,12 @@ int main(int argc, char* argv[])
     out << '\n';
     out.flush();
 
+    const Program bareTray { QStringLiteral("bare Qt tray"),
+        QCoreApplication::applicationDirPath() + QStringLiteral("/bench_baretray"),
+        QStringLiteral("org.vistrel.bench.BareTray") };
+    std::vector<Program> idlePrograms { agent, bareTray };
+    if (baseline)
+        idlePrograms.push_back(*baseline);
     const int idleSeconds = qEnvironmentVariableIsSet("VISTREL_BENCH_IDLE_SECONDS")
         ? qMax(0, qEnvironmentVariableIntValue("VISTREL_BENCH_IDLE_SECONDS"))
         : 60;
@@ -206,19 +203,26 @@ int main(int argc, char* argv[])
     for (const bool withTray : { true, false }) {
         if (!withTray)
             area.reset();
-        const auto idle = idleMemory(agent, baseline, area.get(), idleSeconds);
-        if (!idle.agentMiB) {
+        const auto idle = idleMemory(idlePrograms, area.get(), idleSeconds);
+        if (!idle.front()) {
             out << "bench_agentstart: the agent did not come up\n";
             return 1;
         }
         out << QStringLiteral("agentstart: resident memory after %1 s idle, %2: deskagent %3 MiB")
                    .arg(idleSeconds)
                    .arg(withTray ? QStringLiteral("tray shown") : QStringLiteral("no notification area"))
-                   .arg(*idle.agentMiB, 0, 'f', 1);
-        if (idle.baselineMiB)
-            out << QStringLiteral("; flameshot %1 MiB; ratio %2 (goal at most 0.80)")
-                       .arg(*idle.baselineMiB, 0, 'f', 1)
-                       .arg(*idle.agentMiB / *idle.baselineMiB, 0, 'f', 2);
+                   .arg(*idle.front(), 0, 'f', 1);
+        for (size_t i = 1; i < idle.size(); ++i) {
+            if (!idle[i])
+                continue;
+            out << QStringLiteral("; %1 %2 MiB; ratio %3")
+                       .arg(idlePrograms[i].label)
+                       .arg(*idle[i], 0, 'f', 1)
+                       .arg(*idle.front() / *idle[i], 0, 'f', 2);
+            // Flameshot is the tray program the goals were set against; the bare one shows the floor.
+            if (idlePrograms[i].busName != bareTray.busName)
+                out << (withTray ? QStringLiteral(" (goal at most 0.80)") : QStringLiteral(" (goal at most 1.02)"));
+        }
         out << '\n';
         out.flush();
     }

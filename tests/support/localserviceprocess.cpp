@@ -6,6 +6,9 @@
 
 #include <httplib.h>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 constexpr int startTimeoutMs = 10000;
@@ -68,6 +71,9 @@ void LocalServiceProcess::start(const QString& port)
         return;
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that crashes takes its service with it; a service left running would hold ctest's
+    // output pipe open until the test's time-out.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(programPath(),
         QStringList { QStringLiteral("--data"), dataDir(), QStringLiteral("--port"), port } + m_extraArgs);
     static const QRegularExpression ready(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$"));
