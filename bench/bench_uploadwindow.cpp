@@ -13,7 +13,6 @@
 // warm in turns with the upload windows, at its own size (the ratio's baseline) and at the upload
 // window's size (what the window's area alone costs). Goals: warm at most 3 times the bare dialog;
 // cold 250 ms. --rounds N runs N warm windows, for a profiler. Needs VISTREL_BIN_DIR (bench/run.sh sets it).
-#include "agentmessage.h"
 #include "inprocessagent.h"
 #include "isharefileui.h"
 
@@ -137,12 +136,12 @@ struct UploadTimes {
     double preparedMs = 0; // to every item prepared
 };
 
-// Notes when the agent's main window receives a grab job's message, and when a window whose widget
-// `watched` accepts first receives an expose event.
+// Notes when the agent's grab commands receive a grab job (its queued hand-over), and when a window
+// whose widget `watched` accepts first receives an expose event.
 class RoadWatch : public QObject {
 public:
-    RoadWatch(QObject* mainWindow, std::function<bool(const QWidget*)> watched)
-        : m_mainWindow(mainWindow)
+    RoadWatch(QObject* grabCommands, std::function<bool(const QWidget*)> watched)
+        : m_grabCommands(grabCommands)
         , m_watched(std::move(watched))
     {
         qApp->installEventFilter(this);
@@ -153,7 +152,7 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (object == m_mainWindow && event->type() == QEvent::Type(AgentMessage::WM_APP_GRABJOB))
+        if (!deliveredAt && object == m_grabCommands && event->type() == QEvent::MetaCall)
             deliveredAt = Clock::now();
         if (!exposedAt && event->type() == QEvent::Expose && object->isWindowType() && isWatched(object))
             exposedAt = Clock::now();
@@ -168,7 +167,7 @@ private:
             [&](const QWidget* widget) { return widget->windowHandle() == window && m_watched(widget); });
     }
 
-    QObject* m_mainWindow;
+    QObject* m_grabCommands;
     std::function<bool(const QWidget*)> m_watched;
 };
 
@@ -208,7 +207,8 @@ std::future<std::optional<Clock::time_point>> grabFromClient(const QStringList& 
 std::optional<UploadTimes> uploadRound(
     Agent& agent, const QStringList& paths, QTextStream& out, QSize* firstSize = nullptr)
 {
-    RoadWatch watch(&agent.window(), [](const QWidget* widget) { return qobject_cast<const UploadWindow*>(widget); });
+    RoadWatch watch(&agent.window().grabCommands(),
+        [](const QWidget* widget) { return qobject_cast<const UploadWindow*>(widget); });
     std::optional<Clock::time_point> builtAt;
     const QMetaObject::Connection built = QObject::connect(&agent.window().grabCommands(),
         &GrabCommands::uploadWindowOpened, &agent.window(), [&builtAt] { builtAt = Clock::now(); });

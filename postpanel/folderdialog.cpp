@@ -2,7 +2,7 @@
 
 #include "addressbookdialog.h"
 #include "addresstext.h"
-#include "agentconnection.h"
+#include "agentport.h"
 #include "agentsettings.h"
 #include "controlid.h"
 #include "dialogtemplate.h"
@@ -84,7 +84,7 @@ QString boxText(QString lines) { return lines.replace(QStringLiteral("\r\n"), QS
 
 }
 
-FolderDialog::FolderDialog(AgentConnection& agent, QWidget* parent)
+FolderDialog::FolderDialog(AgentPort& agent, QWidget* parent)
     : QDialog(parent)
     , m_agent(agent)
 {
@@ -221,8 +221,8 @@ void FolderDialog::updateEnabling()
     m_addressBox->setEnabled(addresses);
     m_addressBookLink->setEnabled(addresses);
     m_webName->setEnabled(m_world->isChecked());
-    m_ok->setEnabled(
-        m_membersMode || (!m_name->text().isEmpty() && (!m_world->isChecked() || !m_webName->text().isEmpty())));
+    m_ok->setEnabled(!m_creating
+        && (m_membersMode || (!m_name->text().isEmpty() && (!m_world->isChecked() || !m_webName->text().isEmpty()))));
 }
 
 void FolderDialog::suggestTags()
@@ -260,6 +260,8 @@ void FolderDialog::pickAddresses()
 
 void FolderDialog::accept()
 {
+    if (m_creating)
+        return; // one creation at a time
     if (m_membersMode) {
         QDialog::accept();
         return;
@@ -270,12 +272,17 @@ void FolderDialog::accept()
     folder.webAddress = m_world->isChecked() ? m_webName->text() : QString();
     folder.info.tags = m_tags->text();
     folder.mine = true;
-    QString created;
-    if (!m_agent.createServiceFolder(folder.toText(), created)) {
-        MessageWindow::showMessage(m_agent.lastError(), this);
-        return;
-    }
-    FolderRecord record;
-    m_created = record.fromText(created) ? record : folder;
-    QDialog::accept();
+    m_creating = true;
+    updateEnabling();
+    m_agent.createServiceFolder(folder.toText(), this, [this, folder](const AgentPort::Answer& answer) {
+        m_creating = false;
+        updateEnabling();
+        if (!answer.succeeded) {
+            MessageWindow::showMessage(answer.error, this);
+            return;
+        }
+        FolderRecord record;
+        m_created = record.fromText(answer.text) ? record : folder;
+        QDialog::accept();
+    });
 }

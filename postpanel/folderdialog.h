@@ -3,14 +3,16 @@
 // The folder dialog (dialog 105 "New Vistrel Folder"): in create mode the name, description, tags and
 // sharing of a new folder, created through the agent when the user presses OK; in members mode the
 // member addresses of one of the user's folders. GUI thread only; modal. The dialog uses the agent
-// connection it is given and does not own it. A failed creation shows the agent's reason and keeps
-// the dialog open with the user's entries.
+// port it is given and does not own it. The creation answers later: meanwhile OK is disabled and the
+// dialog (and the window under it) keeps answering; Cancel leaves it (the agent still adds the folder
+// to its list once the service made it). A failed creation shows the agent's reason and keeps the
+// dialog open with the user's entries.
 #include "folderrecord.h"
 #include "memberlist.h"
 
 #include <QDialog>
 
-class AgentConnection;
+class AgentPort;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -22,12 +24,14 @@ class FolderDialog : public QDialog {
     Q_OBJECT
 
 public:
-    FolderDialog(AgentConnection& agent, QWidget* parent = nullptr);
+    FolderDialog(AgentPort& agent, QWidget* parent = nullptr);
 
     // Switches to members mode for `folder`, listing the addresses of its members but the owner.
     void setMembersMode(const FolderRecord& folder, const MemberList& members);
     bool isMembersMode() const { return m_membersMode; }
 
+    // A creation was asked for and has not been answered yet.
+    bool isCreating() const { return m_creating; }
     // The folder the agent created (create mode, after OK).
     const FolderRecord& createdFolder() const { return m_created; }
     // The text of the address box.
@@ -46,8 +50,9 @@ private:
     void pickAddresses();
     void layOutMembersMode();
 
-    AgentConnection& m_agent;
+    AgentPort& m_agent;
     bool m_membersMode = false;
+    bool m_creating = false;
     FolderRecord m_created;
     QLineEdit* m_name = nullptr;
     QPlainTextEdit* m_description = nullptr;

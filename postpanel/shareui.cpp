@@ -126,7 +126,8 @@ ShareUI::ShareUI(QWidget* parent)
     setPalette(palette);
     createChildren();
 
-    m_agentReady = m_agent.create();
+    m_agent = AgentPort::open();
+    m_agentReady = m_agent->create();
     if (!m_agentReady)
         return;
     loadFolders();
@@ -339,7 +340,7 @@ qint32 ShareUI::openItems(bool imagesOnly)
         : m_resizeImages == ImageSettingsDialog::Postcard             ? scalePostcard
                                                                       : noScaling;
     QString popularTags;
-    if (!m_agent.popularTags(popularTags))
+    if (!m_agent->popularTags(popularTags))
         popularTags.clear();
 
     // The notices of the items come queued, so the pass size is known before the first one counts.
@@ -449,18 +450,18 @@ qint32 ShareUI::UploadCurrentFile()
         item.get_ThumbnailBasePath(thumbnailBasePath);
         item.get_SavePath(savePath);
         if (m_uploadId == 0) {
-            if (!m_agent.uploadStart(folder->uuid, m_uploadId)) {
+            if (!m_agent->uploadStart(folder->uuid, m_uploadId)) {
                 m_uploadId = 0;
                 return R::S_FALSE;
             }
             m_lastUploadId = m_uploadId;
         }
-        if (!m_agent.uploadFile(m_uploadId, savePath, thumbnailBasePath, record.toText(), R::isTrue(isLink))) {
+        if (!m_agent->uploadFile(m_uploadId, savePath, thumbnailBasePath, record.toText(), R::isTrue(isLink))) {
             cancelOpenUpload();
             return R::S_FALSE;
         }
     }
-    if (m_uploadId != 0 && !m_agent.uploadEnd(m_uploadId)) {
+    if (m_uploadId != 0 && !m_agent->uploadEnd(m_uploadId)) {
         showAgentError();
         cancelOpenUpload();
         return R::S_FALSE;
@@ -474,11 +475,20 @@ void ShareUI::cancelOpenUpload()
     // back to the agent instead of being left open there.
     if (m_uploadId == 0)
         return;
-    m_agent.uploadCancel(m_uploadId);
+    m_agent->uploadCancel(m_uploadId);
     m_uploadId = 0;
 }
 
-void ShareUI::showAgentError() { MessageWindow::showMessage(m_agent.lastError(), window()); }
+void ShareUI::showAgentError() { MessageWindow::showMessage(m_agent->lastError(), window()); }
+
+qsizetype ShareUI::folderIndexOf(const QString& folderUuid) const
+{
+    for (qsizetype index = 0; index < m_folders.size(); ++index) {
+        if (m_folders[index].uuid.compare(folderUuid, Qt::CaseInsensitive) == 0)
+            return index;
+    }
+    return -1;
+}
 
 qint32 ShareUI::get_ShowEditor(qint32& showEditor)
 {
@@ -589,7 +599,7 @@ qint32 ShareUI::get_HasImages(qint32& hasImages)
 qint32 ShareUI::ShowTagEverything()
 {
     QString popularTags;
-    if (!m_agent.popularTags(popularTags))
+    if (!m_agent->popularTags(popularTags))
         popularTags.clear();
     const QString tags = PopularTagsDialog::pick(popularTags, this);
     if (tags.isEmpty())
@@ -632,7 +642,7 @@ void ShareUI::loadFolders()
 {
     m_folderList->clear();
     QString text;
-    if (!m_agent.getFolders(text) || text.isEmpty()) {
+    if (!m_agent->getFolders(text) || text.isEmpty()) {
         refreshFolderState();
         return;
     }
@@ -715,53 +725,80 @@ void ShareUI::editMembers()
     const qsizetype index = m_folderList->selectedIndex();
     if (index < 0 || !m_folders[index].mine)
         return;
-    QString membersText;
-    if (!m_agent.getMembers(m_folders[index].uuid, membersText)) {
-        showAgentError();
+    // The members come from the service: the dialog opens when they are in, and the window keeps
+    // answering meanwhile.
+    const QString uuid = m_folders[index].uuid;
+    m_agent->getMembers(uuid, this, [this, uuid](const AgentPort::Answer& answer) {
+        if (!answer.succeeded) {
+            MessageWindow::showMessage(answer.error, window());
+            return;
+        }
+        openMembersDialog(uuid, answer.text);
+    });
+}
+
+void ShareUI::openMembersDialog(const QString& folderUuid, const QString& membersText)
+{
+    const qsizetype index = folderIndexOf(folderUuid);
+    if (index < 0)
         return;
-    }
     MemberList members;
     members.fromText(membersText);
-    FolderDialog dialog(m_agent, this);
-    dialog.setMembersMode(m_folders[index], members);
-    if (dialog.exec() == QDialog::Accepted)
-        setMembersFromText(index, dialog.addresses());
+    // Modal to this control's window, without a loop of its own.
+    auto* dialog = new FolderDialog(*m_agent, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMembersMode(m_folders[index], members);
+    connect(dialog, &QDialog::accepted, this,
+        [this, dialog, folderUuid] { setMembersFromText(folderUuid, dialog->addresses()); });
+    dialog->open();
 }
 
 void ShareUI::newFolder()
 {
-    FolderDialog dialog(m_agent, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    m_folders.append(dialog.createdFolder());
+    // Modal to this control's window, without a loop of its own; the folder is created while the
+    // dialog is open, and the window keeps painting and answering meanwhile.
+    auto* dialog = new FolderDialog(*m_agent, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        addCreatedFolder(dialog->createdFolder(), dialog->sharesWithFriends(), dialog->addresses());
+    });
+    dialog->open();
+}
+
+void ShareUI::addCreatedFolder(const FolderRecord& folder, bool withMembers, const QString& addresses)
+{
+    m_folders.append(folder);
     const qsizetype index = m_folders.size() - 1;
     m_folderList->setEnabled(true);
     m_folderList->appendRow(index, m_folders[index]);
     m_folderList->selectIndex(index);
     refreshFolderState();
-    if (dialog.sharesWithFriends())
-        setMembersFromText(index, dialog.addresses());
+    if (withMembers)
+        setMembersFromText(folder.uuid, addresses);
 }
 
-void ShareUI::setMembersFromText(qsizetype folderIndex, const QString& addresses)
+void ShareUI::setMembersFromText(const QString& folderUuid, const QString& addresses)
 {
     const std::optional<MemberList> members = AddressText::members(addresses);
     if (!members)
         return;
-    if (!m_agent.setMembers(m_folders[folderIndex].uuid, members->toText())) {
-        showAgentError();
-        return;
-    }
-    refreshFolder(folderIndex);
+    m_agent->setMembers(folderUuid, members->toText(), this, [this, folderUuid](const AgentPort::Answer& answer) {
+        if (!answer.succeeded) {
+            MessageWindow::showMessage(answer.error, window());
+            return;
+        }
+        refreshFolder(folderUuid);
+    });
 }
 
-void ShareUI::refreshFolder(qsizetype folderIndex)
+void ShareUI::refreshFolder(const QString& folderUuid)
 {
     QString text;
-    if (!m_agent.getFolder(m_folders[folderIndex].uuid, text) || text.isEmpty())
+    if (!m_agent->getFolder(folderUuid, text) || text.isEmpty())
         return;
     FolderRecord record;
-    if (!record.fromText(text))
+    const qsizetype folderIndex = folderIndexOf(folderUuid);
+    if (folderIndex < 0 || !record.fromText(text))
         return;
     m_folders[folderIndex] = record;
     m_folderList->rewriteRow(folderIndex, record);
@@ -771,7 +808,7 @@ void ShareUI::refreshFolder(qsizetype folderIndex)
 void ShareUI::openFolderSettings()
 {
     if (const FolderRecord* folder = selectedFolder()) {
-        if (!m_agent.gotoFolder(folder->uuid, QStringLiteral("action=editFolderSettings")))
+        if (!m_agent->gotoFolder(folder->uuid, QStringLiteral("action=editFolderSettings")))
             showAgentError();
     }
 }

@@ -7,7 +7,7 @@
 // controls report their preparation by posting PrepareNotice to this control, which turns the
 // notices into OnStartLoad / OnSaveProgress events of the advised sinks. Failures of the agent are
 // shown in the message window; members answer the result codes of IShareUI.
-#include "agentconnection.h"
+#include "agentport.h"
 #include "connectionpoint.h"
 #include "foldercollection.h"
 #include "iqzhtmleditoreventssource.h"
@@ -16,6 +16,8 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class FolderListView;
 class IShareFileUI;
@@ -67,7 +69,8 @@ public:
     // The job the last UploadCurrentFile opened on the agent (0: none).
     qint32 lastUploadId() const { return m_lastUploadId; }
     const FolderCollection& folders() const { return m_folders; }
-    AgentConnection& agent() { return m_agent; }
+    // The agent as this control reaches it (see AgentPort::open).
+    AgentPort& agent() { return *m_agent; }
     QTabBar* tabBar() const { return m_tabBar; }
     // Runs the tab strip's context menu command on tab `index`, as choosing it after a right-click.
     void removeTab(int index);
@@ -106,8 +109,11 @@ private:
     void showAgentError();
     void editMembers();
     void newFolder();
-    void setMembersFromText(qsizetype folderIndex, const QString& addresses);
-    void refreshFolder(qsizetype folderIndex);
+    void openMembersDialog(const QString& folderUuid, const QString& membersText);
+    void addCreatedFolder(const FolderRecord& folder, bool withMembers, const QString& addresses);
+    qsizetype folderIndexOf(const QString& folderUuid) const;
+    void setMembersFromText(const QString& folderUuid, const QString& addresses);
+    void refreshFolder(const QString& folderUuid);
     void openFolderSettings();
 
     QList<Item> m_items;
@@ -124,7 +130,7 @@ private:
     int m_passSize = 0;
     qint32 m_uploadId = 0;
     qint32 m_lastUploadId = 0;
-    AgentConnection m_agent;
+    std::unique_ptr<AgentPort> m_agent;
     bool m_agentReady = false;
     FolderCollection m_folders;
     ConnectionPoint<_IQZHTMLEditorEvents> m_events;

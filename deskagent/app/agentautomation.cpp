@@ -1,7 +1,9 @@
 #include "agentautomation.h"
 
-#include "agentmainwindow.h"
 #include "browserlauncher.h"
+#include "grabcommands.h"
+#include "hostedagentport.h"
+#include "sessioncontroller.h"
 #include "uploadenvironment.h"
 
 namespace {
@@ -14,23 +16,40 @@ ServiceClient agentClient(const SessionState& session)
 
 } // namespace
 
-AgentAutomation::AgentAutomation(SessionState& session, QObject* mainWindow, const QDBusConnection& bus)
+AgentAutomation::AgentAutomation(SessionState& session, SessionController* controller, const QDBusConnection& bus)
     : m_presenter(session)
     , m_uploads(
           session, [&session] { return agentClient(session); }, m_presenter.runner())
-    , m_grabs(session, mainWindow)
+    , m_grabs(session)
     , m_callers(bus)
-    , m_services { session, m_uploads, m_grabs, mainWindow, [&session] { return agentClient(session); },
+    , m_services { session, m_uploads, m_grabs, [&session] { return agentClient(session); },
         [](const QString& address) { return BrowserLauncher::open(address); } }
     , m_factory(m_services, m_callers, bus)
 {
     m_services.serviceCalls = &m_serviceCalls;
-    // Grabs of a signed-out session wait for the sign-in the agent's window asks for.
-    if (auto* window = qobject_cast<AgentMainWindow*>(mainWindow))
-        m_grabs.setSignInGate([window = QPointer(window)](GrabRequests::Done done) {
-            if (window)
-                window->whenSignedIn(std::move(done));
+    if (controller) {
+        // Grabs of a signed-out session wait for the sign-in the controller asks for; the clients'
+        // requests reach it after their calls have been answered.
+        m_grabs.setSignInGate([controller = QPointer(controller)](GrabRequests::Done done) {
+            if (controller)
+                controller->whenSignedIn(std::move(done));
             else
                 done(GrabRequests::signedOutText());
         });
+        QObject::connect(&m_grabs, &GrabRequests::signInRequested, controller, &SessionController::requestSignIn,
+            Qt::QueuedConnection);
+        QObject::connect(&m_grabs, &GrabRequests::signOutRequested, controller, &SessionController::requestSignOut,
+            Qt::QueuedConnection);
+    }
+    // The controls this process hosts reach these objects directly.
+    AgentPort::setInProcess([this] { return std::make_unique<HostedAgentPort>(m_services); });
+}
+
+AgentAutomation::~AgentAutomation() { AgentPort::setInProcess({}); }
+
+void AgentAutomation::setGrabCommands(GrabCommands* commands)
+{
+    m_services.grabCommands = commands;
+    if (commands)
+        QObject::connect(&m_grabs, &GrabRequests::jobHandedOver, commands, &GrabCommands::runJob, Qt::QueuedConnection);
 }

@@ -1,19 +1,16 @@
 #include "agentmainwindow.h"
 
 #include "agentids.h"
-#include "agentmessage.h"
 #include "agentsettings.h"
 #include "agentstrings.h"
 #include "autostartentry.h"
 #include "browserlauncher.h"
 #include "cachesweep.h"
 #include "credentials.h"
-#include "grabjobmessage.h"
 #include "newversiondialog.h"
 #include "noticetoast.h"
 #include "progresswindow.h"
 #include "sessionstate.h"
-#include "sessionworker.h"
 #include "signindialog.h"
 #include "trayicon.h"
 #include "welcomepage.h"
@@ -33,87 +30,83 @@ namespace {
 namespace Menu = AgentIds::Menu;
 namespace Welcome = AgentIds::Welcome;
 
-// How often the open exit question looks whether the uploads have ended.
-constexpr int exitWatchMs = 200;
-
 // The close box and Escape hide the window, as the dialogs' Cancel button would close them.
 constexpr int hideCommand = AgentIds::CancelButton;
-
-const QLatin1String signInCancelled("The sign-in to Vistrel was cancelled, so the grab was dropped.");
-const QLatin1String notConnected("This computer is not connected to the Internet, so nobody could sign in to Vistrel "
-                                 "and the grab was dropped.");
-const QLatin1String agentEnding("The Vistrel agent is ending, so the grab was dropped.");
-const QLatin1String noSignInWindow("The Vistrel agent runs without a display, so it cannot show the sign-in window.");
-const QLatin1String nobodySignedIn("Nobody is signed in to Vistrel, so the grab was dropped. Sign in, then try again.");
 
 const QLatin1String exitCaption("Confirm Exit");
 const QLatin1String exitQuestionText("Some files are still uploading. Are you sure you want to exit?");
 
-// The session hands out the notice address with the token appended; without an address of its own
-// there is nothing to open.
-bool hasNoticeAddress(const QString& messageAddress) { return !messageAddress.startsWith(QLatin1String("&token=")); }
+// How the notice toast moves: sliding out, waiting, sliding back (milliseconds).
+constexpr int noticeShowMs = 500;
+constexpr int noticeStayMs = 4000;
+constexpr int noticeHideMs = 400;
 
 } // namespace
 
+AgentMainWindow::AgentMainWindow(SessionController& controller, AgentDesktop desktop, QWidget* parent)
+    : AgentMainWindow(nullptr, &controller, std::move(desktop), parent)
+{
+}
+
 AgentMainWindow::AgentMainWindow(
     SessionState& session, Credentials& credentials, HeartbeatTiming timing, AgentDesktop desktop, QWidget* parent)
+    : AgentMainWindow(
+        std::make_unique<SessionController>(session, credentials, desktop.connectivity, desktop.idleTime, timing),
+        nullptr, desktop, parent)
+{
+}
+
+AgentMainWindow::AgentMainWindow(
+    std::unique_ptr<SessionController> own, SessionController* controller, AgentDesktop desktop, QWidget* parent)
     : QWidget(parent)
-    , m_session(session)
-    , m_credentials(credentials)
-    , m_timing(timing)
+    , m_ownController(std::move(own))
+    , m_controller(controller ? *controller : *m_ownController)
+    , m_session(m_controller.session())
+    , m_credentials(m_controller.credentials())
     , m_desktop(std::move(desktop))
     , m_openPage(&BrowserLauncher::open)
     , m_tray(std::make_unique<TrayIcon>())
-    , m_grabs(session, this)
+    , m_grabs(m_session, this)
     , m_grabCommands(
-          m_grabs, [&session] { return session.foldersXml(); }, this)
+          m_grabs, [session = &m_session] { return session->foldersRevision(); }, this)
 {
     setWindowTitle(AgentStrings::text(AgentStrings::ProductName));
     setWindowIcon(TrayIcon::icon(TrayIcon::SignedIn));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_heartbeat.setSingleShot(true);
-    connect(&m_heartbeat, &QTimer::timeout, this, &AgentMainWindow::heartbeat);
     m_clickDelay.setSingleShot(true);
     connect(&m_clickDelay, &QTimer::timeout, this, [this] {
         showAndRaise();
         bringUploadsBack();
     });
-    m_exitWatch.setInterval(exitWatchMs);
-    connect(&m_exitWatch, &QTimer::timeout, this, &AgentMainWindow::exitWhenUploadsEnd);
 
-    m_grabs.setSignInGate([this](GrabRequests::Done done) { whenSignedIn(std::move(done)); });
+    m_grabs.setSignInGate([this](GrabRequests::Done done) { m_controller.whenSignedIn(std::move(done)); });
+    // The grab's caller is answered before the job's windows open.
+    connect(&m_grabs, &GrabRequests::jobHandedOver, &m_grabCommands, &GrabCommands::runJob, Qt::QueuedConnection);
+    m_controller.setCacheSweep([this] { sweepCache(); });
+    connect(&m_controller, &SessionController::newData, this, &AgentMainWindow::newData);
+    connect(&m_controller, &SessionController::stateChanged, this, &AgentMainWindow::refreshViews);
+    connect(&m_controller, &SessionController::beat, this, [this] { m_tray->update(m_session); });
+    connect(&m_session, &SessionState::uploadJobsChanged, this, [this] { m_tray->update(m_session); });
+    connect(&m_controller, &SessionController::sessionUpdated, this, &AgentMainWindow::onSessionUpdate);
+    connect(&m_controller, &SessionController::noticeArrived, this, &AgentMainWindow::onNotice);
+    connect(&m_controller, &SessionController::signInDialogWanted, this, &AgentMainWindow::openSignInDialog);
+    connect(&m_controller, &SessionController::exitQuestionWanted, this, &AgentMainWindow::askExitQuestion);
+    connect(&m_controller, &SessionController::exitQuestionSettled, this, &AgentMainWindow::closeExitQuestion);
+    connect(&m_controller, &SessionController::quitRequested, this, &AgentMainWindow::onQuitRequested);
     connect(m_tray.get(), &TrayIcon::activated, this, &AgentMainWindow::onTrayActivated);
     connect(m_tray.get(), &TrayIcon::menuAboutToShow, this, &AgentMainWindow::rebuildTrayMenu);
     connect(m_tray.get(), &TrayIcon::command, this, &AgentMainWindow::runCommand);
 }
 
-AgentMainWindow::~AgentMainWindow() { settleSignInWaiters(agentEnding); }
-
-void AgentMainWindow::whenSignedIn(GrabRequests::Done done)
+AgentMainWindow::~AgentMainWindow()
 {
-    if (m_session.isSignedIn()) {
-        done({});
-        return;
-    }
-    m_signInWaiters.append(std::move(done));
-    onSignInRequest(0, 1);
-    settleSignInWaitersUnlessPending(m_headless ? QString(noSignInWindow) : QString(nobodySignedIn));
-}
-
-void AgentMainWindow::settleSignInWaiters(const QString& reason)
-{
-    const QList<GrabRequests::Done> waiters = std::exchange(m_signInWaiters, {});
-    const QString error = m_session.isSignedIn() ? QString() : reason;
-    for (const GrabRequests::Done& done : waiters)
-        done(error);
-}
-
-void AgentMainWindow::settleSignInWaitersUnlessPending(const QString& reason)
-{
-    if (!m_signingIn && !m_signInDialog)
-        settleSignInWaiters(reason);
+    // The dialog goes with the window: the controller hears of it no more.
+    if (m_signInDialog)
+        m_signInDialog->disconnect(this);
+    m_controller.setSignInDialogOpen(false);
+    m_controller.setCacheSweep({});
 }
 
 SignInDialog* AgentMainWindow::signInDialog() const { return m_signInDialog; }
@@ -124,24 +117,18 @@ WelcomePage* AgentMainWindow::page()
         m_page = new WelcomePage(m_session, this);
         layout()->addWidget(m_page);
         connect(m_page, &WelcomePage::command, this, &AgentMainWindow::runCommand);
-        m_page->refresh(m_signingIn);
+        m_page->refresh(m_controller.isSigningIn());
     }
     return m_page;
 }
 
 NoticeToast* AgentMainWindow::toast()
 {
-    if (!m_toast)
-        m_toast = std::make_unique<NoticeToast>(this);
+    if (!m_toast) {
+        m_toast = std::make_unique<NoticeToast>();
+        connect(m_toast.get(), &NoticeToast::clicked, this, &AgentMainWindow::onMessageClick);
+    }
     return m_toast.get();
-}
-
-void AgentMainWindow::loadCredentials()
-{
-    if (m_credentialsLoaded)
-        return;
-    m_credentialsLoaded = true;
-    m_credentials.load();
 }
 
 void AgentMainWindow::initialise(bool show)
@@ -151,9 +138,9 @@ void AgentMainWindow::initialise(bool show)
     else
         hide();
     m_tray->add();
-    loadCredentials();
+    m_controller.loadCredentials();
     rebuildTrayMenu();
-    m_heartbeat.start(m_timing.firstMs);
+    m_controller.start();
 }
 
 void AgentMainWindow::runCommand(int id)
@@ -307,16 +294,10 @@ bool AgentMainWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void AgentMainWindow::requestExit()
+void AgentMainWindow::askExitQuestion()
 {
     if (m_exitQuestion) {
         m_exitQuestion->raise();
-        return;
-    }
-    // Jobs that ended since the last heartbeat are not "still uploading".
-    m_session.reapUploadJobs();
-    if (m_session.uploadJobCount() == 0) {
-        exitNow();
         return;
     }
     auto* question = new QMessageBox(
@@ -324,92 +305,31 @@ void AgentMainWindow::requestExit()
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->setWindowModality(Qt::ApplicationModal);
     connect(question, &QMessageBox::finished, this, [this, question] {
-        m_exitWatch.stop();
-        if (question->standardButton(question->clickedButton()) == QMessageBox::Yes)
-            exitNow();
+        m_exitQuestion = nullptr;
+        m_controller.answerExitQuestion(question->standardButton(question->clickedButton()) == QMessageBox::Yes);
     });
     m_exitQuestion = question;
     question->show();
-    m_exitWatch.start();
 }
 
-void AgentMainWindow::exitWhenUploadsEnd()
+void AgentMainWindow::closeExitQuestion()
 {
-    if (!m_exitQuestion) {
-        m_exitWatch.stop();
+    QMessageBox* question = m_exitQuestion;
+    if (!question)
         return;
-    }
-    m_session.reapUploadJobs();
-    if (m_session.uploadJobCount() > 0)
-        return;
-    // Nothing is uploading any more: the question is moot and the user asked to exit.
-    m_exitWatch.stop();
-    m_exitQuestion->disconnect(this);
-    m_exitQuestion->done(QMessageBox::Yes);
-    exitNow();
+    m_exitQuestion = nullptr;
+    question->disconnect(this);
+    question->done(QMessageBox::Yes);
 }
 
-void AgentMainWindow::exitNow()
+void AgentMainWindow::onQuitRequested()
 {
     m_tray->remove();
     Q_EMIT quitRequested();
 }
 
-void AgentMainWindow::signOut(bool armAutoSignIn)
-{
-    // The worker goes first, so a turn still under way cannot sign in again behind our back, and
-    // what it reported is dropped: it speaks of a session that no longer exists.
-    if (m_worker) {
-        m_worker.reset();
-        QCoreApplication::removePostedEvents(this, QEvent::Type(AgentMessage::WM_APP_SESSIONUPDATE));
-        m_signingIn = false;
-    }
-    m_session.signOutClear();
-    if (armAutoSignIn)
-        m_credentials.setAutoLogin(m_credentials.autoLogin()); // armed again as stored
-    else
-        m_credentials.disarmAutoLogin();
-    refreshViews();
-    Q_EMIT newData();
-}
-
-void AgentMainWindow::signInRequest(bool allowAutoSignIn)
-{
-    if (allowAutoSignIn)
-        m_credentials.setAutoLogin(m_credentials.autoLogin());
-    if (m_session.isSignedIn())
-        return;
-    if (m_credentials.autoLogin() && m_credentials.autoLoginArmed()) {
-        startSignIn();
-        return;
-    }
-    openSignInDialog();
-}
-
-bool AgentMainWindow::needsSignInDialog(bool allowAutoSignIn) const
-{
-    if (m_signingIn || m_session.isSignedIn())
-        return false;
-    return !m_credentials.autoLogin() || !(allowAutoSignIn || m_credentials.autoLoginArmed());
-}
-
-void AgentMainWindow::startSignIn()
-{
-    if (m_signingIn || m_worker)
-        return;
-    m_signingIn = true;
-    refreshViews();
-    m_worker = std::make_unique<SessionWorker>(m_session, this, SessionWorker::agentClients(m_session), SessionTiming(),
-        SessionClock::system(m_desktop.idleTime));
-    const Credentials::SignIn signIn = m_credentials.credentials();
-    m_worker->start(signIn.email, signIn.password, m_reportFlag);
-    Q_EMIT newData();
-}
-
 void AgentMainWindow::openSignInDialog(const QString& errorText)
 {
-    if (m_headless)
-        return; // nobody could answer it; the bus calls that would need it fail instead
     if (m_signInDialog) {
         m_signInDialog->raise();
         m_signInDialog->activateWindow();
@@ -420,14 +340,13 @@ void AgentMainWindow::openSignInDialog(const QString& errorText)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     connect(dialog, &QDialog::finished, this, [this](int result) {
-        if (result == QDialog::Accepted) {
-            startSignIn();
-        } else {
-            m_credentials.disarmAutoLogin();
-            settleSignInWaiters(signInCancelled); // the grabs that waited for it are dropped
-        }
+        if (result == QDialog::Accepted)
+            m_controller.signInDialogAccepted();
+        else
+            m_controller.signInDialogCancelled();
     });
     m_signInDialog = dialog;
+    m_controller.setSignInDialogOpen(true);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -448,30 +367,6 @@ void AgentMainWindow::onTrayActivated(QSystemTrayIcon::ActivationReason reason)
         break;
     default:
         break;
-    }
-}
-
-bool AgentMainWindow::event(QEvent* event)
-{
-    switch (int(event->type())) {
-    case AgentMessage::WM_APP_SESSIONUPDATE:
-        onSessionUpdate(int(static_cast<AgentMessage*>(event)->wParam()));
-        return true;
-    case AgentMessage::WM_APP_SIGNINREQUEST:
-        onSignInRequest(static_cast<AgentMessage*>(event)->wParam(), static_cast<AgentMessage*>(event)->lParam());
-        return true;
-    case AgentMessage::WM_APP_MESSAGECLICK:
-        onMessageClick();
-        return true;
-    case AgentMessage::WM_APP_GRABJOB:
-        // A message of this number that carries no job has nothing to run.
-        if (auto* message = dynamic_cast<GrabJobMessage*>(event)) {
-            if (const std::unique_ptr<GrabJob> job = message->takeJob())
-                m_grabCommands.runJob(*job);
-        }
-        return true;
-    default:
-        return QWidget::event(event);
     }
 }
 
@@ -497,93 +392,34 @@ void AgentMainWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void AgentMainWindow::heartbeat()
-{
-    m_heartbeat.stop();
-    if (!m_desktop.connectivity->isOnline()) {
-        signOut(true);
-        settleSignInWaitersUnlessPending(notConnected);
-    } else if (!m_signingIn) {
-        m_reportFlag = 0;
-        applyAutoSignInRule();
-        m_reportFlag = 1;
-    }
-    m_tray->update(m_session);
-    m_session.reapUploadJobs();
-    if (++m_ticks > sweepTicks) {
-        m_ticks = 0;
-        sweepCache();
-    }
-    m_heartbeat.start(m_timing.periodMs);
-}
-
-void AgentMainWindow::applyAutoSignInRule()
-{
-    if (!m_session.isSignedIn() && m_credentials.autoLogin() && m_credentials.autoLoginArmed())
-        startSignIn();
-}
-
 void AgentMainWindow::refreshViews()
 {
     if (m_page)
-        m_page->refresh(m_signingIn);
+        m_page->refresh(m_controller.isSigningIn());
     m_tray->update(m_session);
 }
 
-void AgentMainWindow::onSessionUpdate(int reportFlag)
+void AgentMainWindow::onSessionUpdate(bool showError)
 {
-    m_signingIn = false;
-    const QString error = m_session.errorMessage();
     // An error makes the page even while the window is hidden: it is shown when the window opens.
     if (m_page || !m_session.errorMessage().isEmpty())
         page()->updateError();
-    if (reportFlag == 1 && !m_session.errorMessage().isEmpty())
+    if (showError)
         showAndRaise();
-    if (m_session.isSignedIn()) {
-        settleSignInWaiters({});
-        refreshViews();
-        Q_EMIT newData();
-        if (m_session.hasNewMessage()) {
-            m_desktop.noticeSound->play(AgentSettings::instance().noticeSoundFile());
-            toast()->showNotice(m_session.messageText(), 500, 4000, 400);
-        }
-        return;
-    }
-    const SessionState::ErrorKind kind = m_session.errorKind();
-    // A service that was never reached says nothing against the account: automatic sign-in stays on,
-    // as after a lost connection, and tries again on a later heartbeat.
-    signOut(kind == SessionState::ConnectionError);
-    const QString wrongPassword = AgentStrings::text(AgentStrings::WrongEmailOrPassword);
-    if (kind == SessionState::AccessDenied)
-        openSignInDialog(wrongPassword);
-    // A grab that waited for this sign-in waits on while the dialog asks again; otherwise it hears why
-    // nobody is signed in.
-    settleSignInWaitersUnlessPending(kind == SessionState::AccessDenied ? wrongPassword
-            : error.isEmpty()                                           ? QString(nobodySignedIn)
-                                                                        : error);
 }
 
-void AgentMainWindow::onSignInRequest(qintptr autoSignIn, qintptr signIn)
+void AgentMainWindow::onNotice(const QString& text)
 {
-    if (m_signingIn)
-        return;
-    if (signIn == 1) {
-        if (m_session.isSignedIn() && autoSignIn == 1)
-            return;
-        signInRequest(autoSignIn == 1);
-    } else if (m_session.isSignedIn()) {
-        signOut(false);
-    }
+    if (m_desktop.noticeSound)
+        m_desktop.noticeSound->play(AgentSettings::instance().noticeSoundFile());
+    toast()->showNotice(text, noticeShowMs, noticeStayMs, noticeHideMs);
 }
 
 void AgentMainWindow::onMessageClick()
 {
-    const QString address = m_session.messageAddress();
-    if (!hasNoticeAddress(address))
-        return;
-    openPage(address);
-    m_session.resetMessage();
-    Q_EMIT newData();
+    const QString address = m_controller.takeNoticeAddress();
+    if (!address.isEmpty())
+        openPage(address);
 }
 
 void AgentMainWindow::openNewVersionDialog()

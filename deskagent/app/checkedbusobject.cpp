@@ -133,9 +133,7 @@ QString CheckedBusObject::caller() { return runningCall ? runningCall->message.s
 
 std::optional<CheckedBusObject::DelayedReply> CheckedBusObject::delayReply()
 {
-    // A call from this process itself (a control the agent hosts) is delivered in place and must be
-    // answered before it returns: such a call cannot wait.
-    if (!runningCall || runningCall->message.service() == runningCall->connection.baseService())
+    if (!runningCall)
         return std::nullopt;
     runningCall->delayed = true;
     return DelayedReply { runningCall->connection, runningCall->message };

@@ -40,8 +40,8 @@ public:
     // For the member being called: the unique bus name of its caller, empty outside a bus call.
     static QString caller();
     // For the member being called: its caller is answered through the returned reply instead of by
-    // the member's return. Nothing outside a bus call, and nothing for a call the agent's process
-    // makes to itself (a hosted control's), which is answered in place.
+    // the member's return. Nothing outside a bus call. (The controls the agent hosts reach it through
+    // its own objects, never over the bus.)
     static std::optional<DelayedReply> delayReply();
     // For the member being called: its caller gets this error instead of the member's reply.
     static void failCall(QDBusError::ErrorType type, const QString& text);

@@ -6,14 +6,18 @@
 #include "agentsettings.h"
 #include "agentstrings.h"
 #include "browserlauncher.h"
+#include "cachesweep.h"
 #include "controlregistration.h"
 #include "credentials.h"
 #include "credentialscommand.h"
 #include "registration.h"
+#include "sessioncontroller.h"
 #include "sessionstate.h"
 
 #include <QApplication>
 #include <QTextStream>
+
+#include <memory>
 
 namespace {
 
@@ -97,17 +101,25 @@ int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
     // with an empty password.
     SessionState session;
     Credentials credentials;
-    AgentMainWindow window(session, credentials);
-    window.setHeadless(headless);
-    AgentAutomation automation(session, &window);
-    automation.setGrabCommands(&window.grabCommands());
-    if (headless)
-        automation.setHeadless([&window](bool allowAutoSignIn) { return window.needsSignInDialog(allowAutoSignIn); });
+    const AgentDesktop desktop = AgentDesktop::system();
+    // The session runs the same with or without a display; only the windows need one.
+    SessionController controller(session, credentials, desktop.connectivity, desktop.idleTime);
+    controller.setHeadless(headless);
+    controller.setCacheSweep([] { CacheSweep(AgentSettings::instance().cacheFolder()).run(); });
+    AgentAutomation automation(session, &controller);
+    std::unique_ptr<AgentMainWindow> window; // goes before the automation its controls reach
+    if (headless) {
+        automation.setHeadless(
+            [&controller](bool allowAutoSignIn) { return controller.needsSignInDialog(allowAutoSignIn); });
+    } else {
+        window = std::make_unique<AgentMainWindow>(controller, desktop);
+        automation.setGrabCommands(&window->grabCommands());
+    }
     if (!automation.exportObjects()) {
         QTextStream(stderr) << "deskagent: the automation objects could not be put on the session bus\n";
         return 1;
     }
-    window.loadCredentials();
+    controller.loadCredentials();
     if (!bus.claim()) {
         // Another agent runs on this desktop: at most bring its window forward.
         if (commandLine.showWindow())
@@ -120,7 +132,7 @@ int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
     if (ControlRegistration controls; !controls.enterMissingForUser())
         QTextStream(stderr) << "deskagent: " << controls.error() << '\n';
 
-    QObject::connect(&window, &AgentMainWindow::newData, &automation.factory(), &PollingClientFactory::NewData);
+    QObject::connect(&controller, &SessionController::newData, &automation.factory(), &PollingClientFactory::NewData);
     // An exit asked for before the main loop runs must not be lost: QApplication::exec() forgets a
     // quit that came before it.
     bool quitRequested = false;
@@ -128,17 +140,21 @@ int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
         quitRequested = true;
         QCoreApplication::quit();
     };
-    QObject::connect(&window, &AgentMainWindow::quitRequested, &app, quit, Qt::QueuedConnection);
-    QObject::connect(&bus, &AgentBus::showRequested, &window, &AgentMainWindow::showAndRaise);
-    QObject::connect(&bus, &AgentBus::closeRequested, &window, &AgentMainWindow::requestExit);
+    QObject::connect(&controller, &SessionController::quitRequested, &app, quit, Qt::QueuedConnection);
+    QObject::connect(&bus, &AgentBus::closeRequested, &controller, &SessionController::requestExit);
     QObject::connect(&bus, &AgentBus::busLost, &app, quit);
-    // With no account stored (a first start) the welcome window shows where to sign in: it offers
-    // both "Sign in" and "Join Now!" for someone who has no account yet, and says what Vistrel does.
-    const bool firstStart = credentials.email().isEmpty() && !headless;
-    window.initialise(commandLine.showWindow() || firstStart);
+    if (window) {
+        QObject::connect(&bus, &AgentBus::showRequested, window.get(), &AgentMainWindow::showAndRaise);
+        // With no account stored (a first start) the welcome window shows where to sign in: it offers
+        // both "Sign in" and "Join Now!" for someone who has no account yet, and says what Vistrel does.
+        const bool firstStart = credentials.email().isEmpty();
+        window->initialise(commandLine.showWindow() || firstStart);
+    } else {
+        controller.start();
+    }
 
     const int result = quitRequested ? 0 : QApplication::exec();
-    window.signOut(true);
+    controller.signOut(true);
     return result;
 }
 

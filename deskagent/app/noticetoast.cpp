@@ -1,6 +1,5 @@
 #include "noticetoast.h"
 
-#include "agentmessage.h"
 #include "palette.h"
 #include "windowpictures.h"
 
@@ -54,11 +53,10 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width, int 
 
 }
 
-NoticeToast::NoticeToast(QObject* mainWindow)
+NoticeToast::NoticeToast()
     : QWidget(nullptr,
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint
             | Qt::WindowDoesNotAcceptFocus)
-    , m_mainWindow(mainWindow)
     , m_skin(WindowPictures::picture(QStringLiteral("toast")))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -179,8 +177,8 @@ void NoticeToast::leaveEvent(QEvent* event)
 void NoticeToast::mouseReleaseEvent(QMouseEvent* event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && m_mainWindow)
-        AgentMessage::post(m_mainWindow, AgentMessage::WM_APP_MESSAGECLICK, 0, 0);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT clicked();
 }
 
 void NoticeToast::slideOut()

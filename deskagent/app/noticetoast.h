@@ -7,8 +7,8 @@
 #include <QWidget>
 
 // The small window that slides out of the desktop panel when the service has a message for the
-// user, waits, and slides back. While the pointer is over it, it stays; a left click tells the
-// main window, which opens the message.
+// user, waits, and slides back. While the pointer is over it, it stays; a left click is told by
+// clicked(), on which the main window opens the message.
 class NoticeToast : public QWidget {
     Q_OBJECT
 
@@ -17,7 +17,7 @@ public:
     // The screen edge the panel sits on, and so the edge the toast comes out of.
     enum class Side { Bottom, Top, Left, Right };
 
-    explicit NoticeToast(QObject* mainWindow);
+    NoticeToast();
 
     // Times in milliseconds: sliding out, waiting, sliding back.
     void showNotice(const QString& text, int showMs = 500, int stayMs = 4000, int hideMs = 400);
@@ -34,6 +34,9 @@ public:
     QPoint restingPosition() const;
     QPoint outsidePosition() const;
 
+Q_SIGNALS:
+    void clicked();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -49,7 +52,6 @@ private:
     QRect textRect() const;
     QFont textFont() const;
 
-    QPointer<QObject> m_mainWindow;
     QPixmap m_skin;
     QRect m_screen;
     QRect m_workArea;

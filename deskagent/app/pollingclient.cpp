@@ -1,7 +1,6 @@
 #include "pollingclient.h"
 
 #include "agentbuscontract.h"
-#include "agentmessage.h"
 #include "agentsettings.h"
 #include "backgroundtasks.h"
 #include "checkedbusobject.h"
@@ -78,7 +77,7 @@ int PollingClient::answerGrab(const HandOver& handOver)
         if (reply)
             reply->send({ result });
     });
-    // A caller in this process cannot wait: its job goes ahead once signed in.
+    // A caller outside a bus call (a test's direct call) cannot wait: its job goes ahead once signed in.
     return answered->value_or(Done); // not sent when the reply waits: it answers instead
 }
 
@@ -115,13 +114,13 @@ int PollingClient::Login(int useAutoLogin)
         m_lastError = noSignInWindow;
         return Failed;
     }
-    AgentMessage::post(m_services.mainWindow, AgentMessage::WM_APP_SIGNINREQUEST, allowAutoSignIn ? 1 : 0, 1);
+    Q_EMIT m_services.grabs.signInRequested(allowAutoSignIn);
     return Done;
 }
 
 int PollingClient::Logout()
 {
-    AgentMessage::post(m_services.mainWindow, AgentMessage::WM_APP_SIGNINREQUEST, 0, 0);
+    Q_EMIT m_services.grabs.signOutRequested();
     return Done;
 }
 
@@ -131,53 +130,78 @@ int PollingClient::GetFolders(QString& foldersXml)
     return Done;
 }
 
-int PollingClient::callService(ServiceWork call, ServiceRecord record, QString* output)
+void PollingClient::runService(ServiceTask task, bool inPlace, Answer answer)
+{
+    if (!task.call) {
+        answer(false, QString(), task.refusal);
+        return;
+    }
+    if (inPlace || !m_services.serviceCalls) {
+        ServiceClient client = m_services.makeClient();
+        const bool succeeded = task.call(client);
+        answer(succeeded, succeeded ? task.record(client) : QString(), succeeded ? QString() : client.lastError());
+        return;
+    }
+    // The client is made here, where the agent's settings are read; the worker only uses it.
+    auto client = std::make_shared<ServiceClient>(m_services.makeClient());
+    auto succeeded = std::make_shared<bool>(false);
+    m_services.serviceCalls->run([client, succeeded, call = std::move(task.call)] { *succeeded = call(*client); },
+        [client, succeeded, record = std::move(task.record), answer = std::move(answer)] {
+            answer(*succeeded, *succeeded ? record(*client) : QString(), *succeeded ? QString() : client->lastError());
+        });
+}
+
+int PollingClient::callService(ServiceTask task, QString* output)
 {
     m_lastError.clear();
     const std::optional<CheckedBusObject::DelayedReply> reply
         = m_services.serviceCalls ? CheckedBusObject::delayReply() : std::nullopt;
     if (!reply) {
-        ServiceClient client = m_services.makeClient();
-        if (!call(client)) {
-            m_lastError = client.lastError();
-            return Failed;
-        }
-        const QString text = record(client);
-        if (output)
-            *output = text;
-        return Done;
+        int result = Failed;
+        runService(std::move(task), true, [&](bool succeeded, const QString& text, const QString& error) {
+            result = succeeded ? Done : Failed;
+            m_lastError = error;
+            if (output && succeeded)
+                *output = text;
+        });
+        return result;
     }
-    // The client is made here, where the agent's settings are read; the worker only uses it.
-    auto client = std::make_shared<ServiceClient>(m_services.makeClient());
-    auto succeeded = std::make_shared<bool>(false);
-    m_services.serviceCalls->run([client, succeeded, call = std::move(call)] { *succeeded = call(*client); },
-        // The instance may be released meanwhile; its caller is answered all the same.
-        [self = QPointer(this), client, succeeded, record = std::move(record), reply = *reply,
-            hasOutput = output != nullptr] {
-            const QString text = *succeeded ? record(*client) : QString();
+    // The instance may be released meanwhile; its caller is answered all the same.
+    runService(std::move(task), false,
+        [self = QPointer(this), reply = *reply, hasOutput = output != nullptr](
+            bool succeeded, const QString& text, const QString& error) {
             if (self)
-                self->m_lastError = *succeeded ? QString() : client->lastError();
-            const int result = *succeeded ? Done : Failed;
+                self->m_lastError = error;
+            const int result = succeeded ? Done : Failed;
             reply.send(hasOutput ? QVariantList { result, text } : QVariantList { result });
         });
     return Failed; // not sent: the delayed reply answers
 }
 
-int PollingClient::CreateServiceFolder(const QString& folderXml, QString& newFolderXml)
+PollingClient::ServiceTask PollingClient::createFolderTask(const QString& folderXml) const
 {
-    m_lastError.clear();
     FolderRecord folder;
     if (!folder.fromText(folderXml))
-        return Failed;
+        return {};
     SessionState& session = m_services.session;
     auto created = std::make_shared<FolderRecord>(folder);
-    return callService([created](ServiceClient& client) { return client.createNewFolder(*created); },
+    return { [created](ServiceClient& client) { return client.createNewFolder(*created); },
         [created, &session](const ServiceClient& client) {
             session.setFoldersChangeTime(client.foldersChangeTime());
             session.addFolder(*created);
             return created->toText();
         },
-        &newFolderXml);
+        {} };
+}
+
+int PollingClient::CreateServiceFolder(const QString& folderXml, QString& newFolderXml)
+{
+    return callService(createFolderTask(folderXml), &newFolderXml);
+}
+
+void PollingClient::createServiceFolder(const QString& folderXml, Answer answer)
+{
+    runService(createFolderTask(folderXml), false, std::move(answer));
 }
 
 QString PollingClient::fileProblem(const QString& filePath)
@@ -208,34 +232,52 @@ int PollingClient::UploadFile(
     return added ? Done : Failed;
 }
 
-int PollingClient::SetMembers(const QString& folderUuid, const QString& membersXml)
+PollingClient::ServiceTask PollingClient::setMembersTask(const QString& folderUuid, const QString& membersXml) const
 {
-    m_lastError.clear();
-    if (membersXml.size() > maxMembersTextLength) {
-        m_lastError = QStringLiteral("The member list is too long: %1 characters, at most %2.")
-                          .arg(membersXml.size())
-                          .arg(maxMembersTextLength);
-        return Failed;
-    }
+    if (membersXml.size() > maxMembersTextLength)
+        return { {}, {},
+            QStringLiteral("The member list is too long: %1 characters, at most %2.")
+                .arg(membersXml.size())
+                .arg(maxMembersTextLength) };
     auto members = std::make_shared<MemberList>();
     if (!members->fromText(membersXml))
-        return Failed;
+        return {};
     SessionState& session = m_services.session;
     auto count = std::make_shared<int>(0);
-    return callService(
-        [folderUuid, members, count](ServiceClient& client) { return client.setMembers(folderUuid, *members, *count); },
+    return { [folderUuid, members, count](
+                 ServiceClient& client) { return client.setMembers(folderUuid, *members, *count); },
         [folderUuid, count, &session](const ServiceClient&) {
             session.setMemberCount(folderUuid, *count);
             return QString();
         },
-        nullptr);
+        {} };
+}
+
+PollingClient::ServiceTask PollingClient::getMembersTask(const QString& folderUuid) const
+{
+    auto members = std::make_shared<MemberList>();
+    return { [folderUuid, members](ServiceClient& client) { return client.getMembers(folderUuid, *members); },
+        [members](const ServiceClient&) { return members->toText(); }, {} };
+}
+
+int PollingClient::SetMembers(const QString& folderUuid, const QString& membersXml)
+{
+    return callService(setMembersTask(folderUuid, membersXml), nullptr);
 }
 
 int PollingClient::GetMembers(const QString& folderUuid, QString& membersXml)
 {
-    auto members = std::make_shared<MemberList>();
-    return callService([folderUuid, members](ServiceClient& client) { return client.getMembers(folderUuid, *members); },
-        [members](const ServiceClient&) { return members->toText(); }, &membersXml);
+    return callService(getMembersTask(folderUuid), &membersXml);
+}
+
+void PollingClient::setMembers(const QString& folderUuid, const QString& membersXml, Answer answer)
+{
+    runService(setMembersTask(folderUuid, membersXml), false, std::move(answer));
+}
+
+void PollingClient::getMembers(const QString& folderUuid, Answer answer)
+{
+    runService(getMembersTask(folderUuid), false, std::move(answer));
 }
 
 int PollingClient::LastErrorMessage(QString& text)

@@ -25,8 +25,7 @@ public:
     struct Services {
         SessionState& session;
         UploadJobTable& uploads;
-        GrabRequests& grabs;
-        QObject* mainWindow; // receives the posted sign-in requests
+        GrabRequests& grabs; // also takes the sign-in and sign-out requests
         std::function<ServiceClient()> makeClient;
         std::function<bool(const QString& address)> openPage;
         // Set when the agent runs without a display, where no window can ask the user: says whether
@@ -48,6 +47,16 @@ public:
 
     // The bus connection that made the instance; empty when made in this process.
     QString owner() const { return m_owner; }
+
+    // The outcome of a member that waits for the service: whether it succeeded, its output text, and
+    // the reason when it did not.
+    using Answer = std::function<void(bool succeeded, const QString& text, const QString& error)>;
+    // The members that wait for the service, for a caller in this process that must not wait: the
+    // service call runs on a thread of its own and `answer` runs on the main thread once it is done
+    // (at once for a request refused before any call). The error text of the instance is not touched.
+    void createServiceFolder(const QString& folderXml, Answer answer);
+    void setMembers(const QString& folderUuid, const QString& membersXml, Answer answer);
+    void getMembers(const QString& folderUuid, Answer answer);
 
     int MessageText(QString& text);
     int IsLoggedIn(int& loggedIn);
@@ -100,14 +109,25 @@ Q_SIGNALS:
 
 private:
     // One web-service call of a member: `call` makes it and says whether it succeeded; after success
-    // `record` keeps its outcome in the session and gives the member's output text.
+    // `record` keeps its outcome in the session and gives the member's output text. A task without a
+    // call was refused before any (`refusal` says why; it may be empty).
     using ServiceWork = std::function<bool(ServiceClient& client)>;
     using ServiceRecord = std::function<QString(const ServiceClient& client)>;
+    struct ServiceTask {
+        ServiceWork call;
+        ServiceRecord record;
+        QString refusal;
+    };
+    ServiceTask createFolderTask(const QString& folderXml) const;
+    ServiceTask setMembersTask(const QString& folderUuid, const QString& membersXml) const;
+    ServiceTask getMembersTask(const QString& folderUuid) const;
 
-    // Runs `call` and answers with Done (the output text in `output`) or Failed (the client's error in
-    // the error text). Over the bus `call` runs on a worker thread and the caller's answer is sent
-    // when it is done, so a slow service keeps no other caller and no window waiting.
-    int callService(ServiceWork call, ServiceRecord record, QString* output);
+    // Runs the task's call, here or (unless `inPlace`) on a worker thread, and then `answer` here.
+    void runService(ServiceTask task, bool inPlace, Answer answer);
+    // Runs the task and answers with Done (the output text in `output`) or Failed (the client's error
+    // in the error text). Over the bus the call runs on a worker thread and the caller's answer is
+    // sent when it is done, so a slow service keeps no other caller and no window waiting.
+    int callService(ServiceTask task, QString* output);
     // Why `filePath` cannot be an upload item or a grabbed file (not a full path, not there, or no
     // regular file), or nothing.
     static QString fileProblem(const QString& filePath);
@@ -119,7 +139,7 @@ private:
     int answerWhenDone(const WaitingGrab& start);
     // Starts a grab whose job may wait for the sign-in, and answers with its fate: Done once its job
     // was handed over, Failed with the reason when it was dropped. Over the bus a job that waits is
-    // answered by a delayed reply; a caller in this process, which cannot wait, hears Done meanwhile.
+    // answered by a delayed reply; a caller outside a bus call, which cannot wait, hears Done meanwhile.
     using HandOver = std::function<void(const std::function<void(const QString& error)>& done)>;
     int answerGrab(const HandOver& handOver);
     // Failed, with the reason in the error text.

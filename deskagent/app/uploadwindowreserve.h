@@ -22,9 +22,9 @@ class UploadWindowReserve : public QObject {
     Q_OBJECT
 
 public:
-    // Tells what a window made now would load from the agent (its folder list); a spare made under
-    // another answer is out of date.
-    using AgentState = std::function<QString()>;
+    // The revision of what a window made now would load from the agent (its folder list); a spare
+    // made under another revision is out of date.
+    using AgentState = std::function<quint64()>;
 
     UploadWindowReserve(QWidget* parent, AgentState state);
     ~UploadWindowReserve() override;
@@ -45,7 +45,7 @@ private:
     QWidget* m_parent;
     AgentState m_state;
     QPointer<UploadWindow> m_spare;
-    QString m_spareState;
+    quint64 m_spareState = 0;
     int m_openWindows = 0;
     QTimer m_idle;
     QTimer m_release;

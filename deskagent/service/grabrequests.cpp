@@ -2,15 +2,15 @@
 
 #include "agentstrings.h"
 #include "cachefilename.h"
-#include "grabjobmessage.h"
 #include "htmlpiecewriter.h"
 #include "sessionstate.h"
 
 #include <QFile>
+#include <QPointer>
 
-GrabRequests::GrabRequests(const SessionState& session, QObject* mainWindow)
-    : m_session(session)
-    , m_mainWindow(mainWindow)
+GrabRequests::GrabRequests(const SessionState& session, QObject* parent)
+    : QObject(parent)
+    , m_session(session)
 {
 }
 
@@ -134,8 +134,7 @@ void GrabRequests::whenSignedIn(const Done& done)
         m_signInGate(done);
         return;
     }
-    if (m_mainWindow)
-        AgentMessage::post(m_mainWindow, AgentMessage::WM_APP_SIGNINREQUEST, 0, 1);
+    Q_EMIT signInRequested(false);
     done(signedOutText());
 }
 
@@ -143,18 +142,16 @@ void GrabRequests::handOver(std::unique_ptr<GrabJob> job, const Done& done)
 {
     // Kept here while the sign-in runs; dropped with the last copy of the callback otherwise.
     auto kept = std::make_shared<std::unique_ptr<GrabJob>>(std::move(job));
-    const SessionState* session = &m_session;
-    QPointer<QObject> window = m_mainWindow;
-    whenSignedIn([kept, session, window, done](const QString& error) {
+    whenSignedIn([kept, self = QPointer(this), done](const QString& error) {
         if (!error.isEmpty()) {
             done(error);
             return;
         }
-        if (!window || !session->isSignedIn()) {
+        if (!self || !self->m_session.isSignedIn()) {
             done(signedOutText());
             return;
         }
-        GrabJobMessage::post(window, std::move(*kept));
+        Q_EMIT self->jobHandedOver(**kept);
         done({});
     });
 }

@@ -1,22 +1,26 @@
 #pragma once
 
+#include "grabjob.h"
 #include "grabjobtable.h"
 
-#include <QPointer>
+#include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class QObject;
 class SessionState;
 
-// The grabs that need no window: they build a job and hand it to the main window. While nobody is
-// signed in a job waits for the sign-in the main window asks for (the dialog, or the automatic
-// sign-in), through the sign-in gate; it goes ahead once a user is signed in and is dropped, with the
-// reason, when the sign-in ends without one. Without a gate a signed-out job is dropped at once and
-// the sign-in dialog is asked for. Runs on the main thread.
-class GrabRequests {
+// The grabs that need no window, and the session requests of automation clients: a grab builds a
+// job and hands it on (jobHandedOver, to be connected queued, so that the grab's caller is answered
+// before any window opens). While nobody is signed in a job waits for the sign-in the session
+// controller asks for (the dialog, or the automatic sign-in), through the sign-in gate; it goes ahead
+// once a user is signed in and is dropped, with the reason, when the sign-in ends without one. Without
+// a gate a signed-out job is dropped at once and the sign-in is asked for (signInRequested). Runs on
+// the main thread.
+class GrabRequests : public QObject {
+    Q_OBJECT
+
 public:
     // The fate of a grab, reported once: "" when its job was handed over (or, for whenSignedIn, a
     // user is signed in), else why not.
@@ -32,7 +36,7 @@ public:
     // The most jobs one client keeps open at once.
     static constexpr qsizetype maxOpenJobsPerClient = 16;
 
-    GrabRequests(const SessionState& session, QObject* mainWindow);
+    explicit GrabRequests(const SessionState& session, QObject* parent = nullptr);
 
     void setSignInGate(SignInGate gate) { m_signInGate = std::move(gate); }
     // Why a signed-out grab was dropped when nobody could sign in meanwhile.
@@ -69,11 +73,18 @@ public:
     // Why a text of a grab is refused (too long), or "".
     static QString textProblem(const QStringList& texts);
 
+Q_SIGNALS:
+    // A job goes ahead: its windows are to open.
+    void jobHandedOver(const GrabJob& job);
+    // An automation client (or a signed-out grab without a gate) asks for the sign-in, allowing the
+    // automatic one or not, or for the sign-out.
+    void signInRequested(bool allowAutoSignIn);
+    void signOutRequested();
+
 private:
     void handOver(const GrabItem& item, const Done& done);
 
     const SessionState& m_session;
-    QPointer<QObject> m_mainWindow;
     SignInGate m_signInGate;
     GrabJobTable m_open;
 };

@@ -5,6 +5,13 @@
 #include <QMutexLocker>
 #include <algorithm>
 
+SessionState::SessionState(QObject* parent)
+    : QObject(parent)
+{
+}
+
+SessionState::~SessionState() = default;
+
 bool SessionState::isSignedIn() const
 {
     QMutexLocker locker(&m_lock);
@@ -58,6 +65,8 @@ QString SessionState::foldersXml() const
     return m_folders.rootText();
 }
 
+quint64 SessionState::foldersRevision() const { return copyOf(m_foldersRevision); }
+
 qsizetype SessionState::folderIndex(const QString& identifier) const
 {
     const auto& folders = m_folders.items;
@@ -77,17 +86,26 @@ bool SessionState::findFolder(const QString& identifier, FolderRecord& record) c
 
 void SessionState::addFolder(const FolderRecord& record)
 {
-    QMutexLocker locker(&m_lock);
-    m_folders.items.append(record);
+    {
+        QMutexLocker locker(&m_lock);
+        m_folders.items.append(record);
+        ++m_foldersRevision;
+    }
+    Q_EMIT foldersChanged();
 }
 
 bool SessionState::setMemberCount(const QString& identifier, int count)
 {
-    QMutexLocker locker(&m_lock);
-    const qsizetype index = folderIndex(identifier);
-    if (index >= 0)
+    {
+        QMutexLocker locker(&m_lock);
+        const qsizetype index = folderIndex(identifier);
+        if (index < 0)
+            return false;
         m_folders.items[index].memberCount = count;
-    return index >= 0;
+        ++m_foldersRevision;
+    }
+    Q_EMIT foldersChanged();
+    return true;
 }
 
 QString SessionState::profileXml() const
@@ -102,7 +120,15 @@ VersionNotice SessionState::versionNotice() const { return copyOf(m_versionNotic
 
 void SessionState::signOutClear()
 {
-    QMutexLocker locker(&m_lock);
+    {
+        QMutexLocker locker(&m_lock);
+        clearSession();
+    }
+    Q_EMIT foldersChanged();
+}
+
+void SessionState::clearSession()
+{
     m_token.clear();
     m_foldersChangeTime.clear();
     m_lastMessagesTime.clear();
@@ -111,6 +137,7 @@ void SessionState::signOutClear()
     m_messageAddress.clear();
     m_messageText.clear();
     m_folders.items.clear();
+    ++m_foldersRevision;
     m_popularTags.clear();
 }
 
@@ -121,6 +148,7 @@ void SessionState::applyRefresh(const ServiceClient& client)
     const bool profilesLoaded = profileDoc.loadDocument(client.profileText());
 
     QMutexLocker locker(&m_lock);
+    const bool foldersChanged = client.foldersChanged();
     if (!client.token().isEmpty())
         m_token = client.token();
     m_errorMessage = client.lastError();
@@ -135,9 +163,10 @@ void SessionState::applyRefresh(const ServiceClient& client)
         m_messageText = client.messageText();
     }
     m_lastMessagesTime = client.lastMessagesTime();
-    if (client.foldersChanged()) {
+    if (foldersChanged) {
         m_foldersChangeTime = client.foldersChangeTime();
         m_folders = client.folders();
+        ++m_foldersRevision;
     }
     if (client.hasNewerVersion())
         m_versionNotice = client.versionNotice();
@@ -145,6 +174,9 @@ void SessionState::applyRefresh(const ServiceClient& client)
         m_popularTags = client.popularTags().trimmed();
     if (profilesLoaded)
         m_profiles.readFrom(profileDoc);
+    locker.unlock();
+    if (foldersChanged)
+        Q_EMIT this->foldersChanged();
 }
 
 int SessionState::uploadJobCount() const
@@ -155,14 +187,24 @@ int SessionState::uploadJobCount() const
 
 void SessionState::addUploadJob(std::unique_ptr<RunningJob> job)
 {
-    QMutexLocker locker(&m_lock);
-    m_uploadJobs.push_back(std::move(job));
+    RunningJob* added = job.get();
+    int count = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        m_uploadJobs.push_back(std::move(job));
+        count = int(m_uploadJobs.size());
+    }
+    Q_EMIT uploadJobsChanged(count);
+    // An ended job is taken out on the main thread, where its owner's windows live.
+    added->notifyWhenEnded(
+        [this] { QMetaObject::invokeMethod(this, &SessionState::reapUploadJobs, Qt::QueuedConnection); });
 }
 
 void SessionState::reapUploadJobs()
 {
     // Ended jobs are taken out under the lock and destroyed after it.
     std::vector<std::unique_ptr<RunningJob>> ended;
+    int count = 0;
     {
         QMutexLocker locker(&m_lock);
         for (auto job = m_uploadJobs.end(); job != m_uploadJobs.begin();) {
@@ -172,7 +214,10 @@ void SessionState::reapUploadJobs()
                 job = m_uploadJobs.erase(job);
             }
         }
+        count = int(m_uploadJobs.size());
     }
+    if (!ended.empty())
+        Q_EMIT uploadJobsChanged(count);
 }
 
 SessionState::UploadProgress SessionState::uploadProgress() const

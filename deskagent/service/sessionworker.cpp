@@ -1,13 +1,12 @@
 #include "sessionworker.h"
 
-#include "agentmessage.h"
 #include "agentsettings.h"
 #include "sessionstate.h"
 
-SessionWorker::SessionWorker(SessionState& session, QObject* reportTarget, ClientFactory makeClient,
-    SessionTiming timing, std::shared_ptr<SessionClock> clock)
+SessionWorker::SessionWorker(SessionState& session, Report report, ClientFactory makeClient, SessionTiming timing,
+    std::shared_ptr<SessionClock> clock)
     : m_session(session)
-    , m_reportTarget(reportTarget)
+    , m_report(std::move(report))
     , m_makeClient(std::move(makeClient))
     , m_timing(timing)
     , m_clock(std::move(clock))
@@ -67,5 +66,6 @@ void SessionWorker::runTurn()
     ServiceClient client = m_makeClient();
     client.login(m_email, m_password, m_session.foldersChangeTime(), m_session.lastMessagesTime());
     m_session.applyRefresh(client);
-    AgentMessage::post(m_reportTarget, AgentMessage::WM_APP_SESSIONUPDATE, m_reportFlag, 0);
+    if (m_report)
+        m_report(m_reportFlag);
 }

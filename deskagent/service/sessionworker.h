@@ -7,17 +7,19 @@
 #include <QString>
 #include <functional>
 
-class QObject;
 class SessionState;
 
 // Signs in on a thread of its own, then keeps the session fresh with a new sign-in every refresh
-// interval while the user is active. Reports each turn to the main window as WM_APP_SESSIONUPDATE.
-// A stopped worker is never started again.
+// interval while the user is active. Reports the end of each turn through its report, on its own
+// thread. A stopped worker is never started again.
 class SessionWorker {
 public:
     using ClientFactory = std::function<ServiceClient()>;
+    // A turn has ended and its outcome is in the session; `reportFlag` is the start's flag for the
+    // first turn and 0 for the later ones. Called on the worker's thread.
+    using Report = std::function<void(int reportFlag)>;
 
-    SessionWorker(SessionState& session, QObject* reportTarget, ClientFactory makeClient,
+    SessionWorker(SessionState& session, Report report, ClientFactory makeClient,
         SessionTiming timing = SessionTiming(), std::shared_ptr<SessionClock> clock = SessionClock::system());
     ~SessionWorker();
     SessionWorker(const SessionWorker&) = delete;
@@ -36,7 +38,7 @@ private:
     bool turnIsDue() const;
 
     SessionState& m_session;
-    QObject* m_reportTarget;
+    Report m_report;
     ClientFactory m_makeClient;
     SessionTiming m_timing;
     std::shared_ptr<SessionClock> m_clock;

@@ -105,3 +105,11 @@ bool UploadJob::start(std::function<void(UploadJob&)> body)
 }
 
 bool UploadJob::waitEnded(int milliseconds) { return m_thread.waitEnded(milliseconds); }
+
+void UploadJob::cancel()
+{
+    m_cancelled = true;
+    m_thread.requestStop();
+}
+
+bool UploadJob::waitForCancel(int milliseconds) { return m_thread.waitForStop(milliseconds) || m_cancelled; }

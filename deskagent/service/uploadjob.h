@@ -43,7 +43,10 @@ public:
     QList<Item>& items() { return m_items; }
     const QList<Item>& items() const { return m_items; }
 
-    void cancel() { m_cancelled = true; }
+    // Asks the job to stop; a pause of its thread (a retry's) ends at once.
+    void cancel();
+    // For the job's thread: waits up to `milliseconds`; true as soon as the job is cancelled.
+    bool waitForCancel(int milliseconds);
     const std::atomic<bool>& cancelFlag() const { return m_cancelled; }
     void addSentBytes(qint64 bytes) { m_sentBytes += bytes; }
     void setItemsDone(int count) { m_itemsDone = count; }
@@ -56,6 +59,7 @@ public:
     bool hasPictures() const;
 
     bool waitEnded(int milliseconds) override;
+    void notifyWhenEnded(std::function<void()> notice) override { m_thread.whenEnded(std::move(notice)); }
     int itemCount() const override { return m_itemCount; }
     int itemsDone() const override { return m_itemsDone; }
     qint64 totalBytes() const override { return m_totalBytes; }

@@ -5,8 +5,6 @@
 #include "serviceclient.h"
 #include "uploadcompression.h"
 
-#include <thread>
-
 namespace {
 
 // A header value must stay one header: a name carrying a line break could forge others.
@@ -18,11 +16,12 @@ bool isSafeHeaderValue(const QByteArray& value)
 }
 
 UploadTransport::UploadTransport(Target target, TokenSource currentToken, const ServiceClient& jobClient,
-    const std::atomic<bool>& cancelled, RetryQuestion askRetry, UploadRetryPolicy policy)
+    const std::atomic<bool>& cancelled, Pause pause, RetryQuestion askRetry, UploadRetryPolicy policy)
     : m_target(std::move(target))
     , m_currentToken(std::move(currentToken))
     , m_jobClient(jobClient)
     , m_cancelled(cancelled)
+    , m_pause(std::move(pause))
     , m_askRetry(std::move(askRetry))
     , m_policy(policy)
 {
@@ -73,7 +72,8 @@ bool UploadTransport::sendChunk(const QString& uploadId, const QString& destinat
             return true;
         if (attempts >= m_policy.automaticAttempts)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_policy.pauseMs));
+        if (m_pause && m_pause(m_policy.pauseMs))
+            return false; // cancelled during the pause
     }
     while (m_askRetry && m_askRetry()) {
         if (attempt(uploadId, destination, chunk))

@@ -27,6 +27,9 @@ public:
     };
     // Asks the user whether to try a refused chunk again; blocks until answered.
     using RetryQuestion = std::function<bool()>;
+    // The pause between automatic tries: waits up to `milliseconds`, and returns true at once when the
+    // job is cancelled meanwhile (a cancel must not wait the pause out).
+    using Pause = std::function<bool(int milliseconds)>;
     using TokenSource = std::function<QString()>;
 
     static constexpr qsizetype chunkSize = 90000;
@@ -42,7 +45,8 @@ public:
     };
 
     UploadTransport(Target target, TokenSource currentToken, const ServiceClient& jobClient,
-        const std::atomic<bool>& cancelled, RetryQuestion askRetry, UploadRetryPolicy policy = UploadRetryPolicy());
+        const std::atomic<bool>& cancelled, Pause pause, RetryQuestion askRetry,
+        UploadRetryPolicy policy = UploadRetryPolicy());
 
     bool postChunk(const QString& uploadId, const QString& destination, const Chunk& chunk) const;
     // Posts the chunk, retrying as the policy says and then as long as the user wants.
@@ -55,6 +59,7 @@ private:
     TokenSource m_currentToken;
     const ServiceClient& m_jobClient;
     const std::atomic<bool>& m_cancelled;
+    Pause m_pause;
     RetryQuestion m_askRetry;
     UploadRetryPolicy m_policy;
 };

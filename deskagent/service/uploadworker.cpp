@@ -50,6 +50,7 @@ bool UploadWorker::runJob(UploadJob& job, UploadObserver& observer, const Upload
     ServiceClient client(environment.connection, environment.currentToken);
     const UploadTransport transport(
         environment.target, environment.currentToken, client, job.cancelFlag(),
+        [&job](int milliseconds) { return job.waitForCancel(milliseconds); },
         [&observer] { return observer.askRetry(); }, environment.retry);
     const bool uploaded = UploadWorker(job, client, transport, observer).run();
     job.removeCacheCopies(environment.cacheFolder);

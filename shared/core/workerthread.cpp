@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 WorkerThread::~WorkerThread() { stop(); }
 
@@ -81,9 +82,26 @@ void WorkerThread::run(const Body& body)
     } catch (...) {
         qWarning("A worker thread ended by an exception");
     }
+    std::function<void()> notice;
     {
         std::lock_guard lock(m_mutex);
         m_ended = true;
+        notice = std::exchange(m_endNotice, {});
     }
     m_changed.notify_all();
+    if (notice)
+        notice();
+}
+
+void WorkerThread::whenEnded(std::function<void()> notice)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_ended) {
+            m_endNotice = std::move(notice);
+            return;
+        }
+    }
+    if (notice)
+        notice();
 }

@@ -36,6 +36,10 @@ public:
     bool waitEnded(int milliseconds);
     // Requests the stop and waits for the end. From the body itself it only requests.
     void stop();
+    // Calls `notice` once, when the end is recorded (waitEnded() answers true by then): on the body's
+    // thread, or at once on the calling thread when it has ended already. A later call replaces an
+    // earlier notice that has not run.
+    void whenEnded(std::function<void()> notice);
 
 private:
     void run(const Body& body);
@@ -45,5 +49,6 @@ private:
     bool m_started = false;
     bool m_stopRequested = false;
     bool m_ended = false;
+    std::function<void()> m_endNotice;
     std::thread m_thread;
 };

@@ -4,6 +4,9 @@
 #include "ipollingclientinterface.h"
 #include "pollingclientfactoryinterface.h"
 
+#include <QDBusPendingCallWatcher>
+#include <QPointer>
+
 #include <limits>
 
 namespace {
@@ -19,6 +22,70 @@ AgentConnection::AgentConnection(const QDBusConnection& bus)
 }
 
 AgentConnection::~AgentConnection() { release(); }
+
+QObject* AgentConnection::replies()
+{
+    if (!m_replies)
+        m_replies = std::make_unique<QObject>();
+    return m_replies.get();
+}
+
+void AgentConnection::answerLater(const QDBusPendingCall& call, QObject* context, AnswerHandler done)
+{
+    auto* watcher = new QDBusPendingCallWatcher(call, replies());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, replies(),
+        [this, watcher, context = QPointer<QObject>(context), done = std::move(done)] {
+            watcher->deleteLater();
+            Answer answer;
+            answer.succeeded = succeeded(*watcher);
+            const QVariantList arguments = watcher->reply().arguments();
+            if (answer.succeeded && arguments.size() > 1)
+                answer.text = arguments.at(1).toString();
+            if (!answer.succeeded)
+                answer.error = m_lastError;
+            if (context)
+                done(answer);
+        });
+}
+
+void AgentConnection::answerFailed(QObject* context, AnswerHandler done)
+{
+    QMetaObject::invokeMethod(
+        replies(),
+        [context = QPointer<QObject>(context), done = std::move(done), error = m_lastError] {
+            if (context)
+                done({ false, QString(), error });
+        },
+        Qt::QueuedConnection);
+}
+
+void AgentConnection::createServiceFolder(const QString& folderXml, QObject* context, AnswerHandler done)
+{
+    if (!create()) {
+        answerFailed(context, std::move(done));
+        return;
+    }
+    answerLater(patientClient().CreateServiceFolder(folderXml), context, std::move(done));
+}
+
+void AgentConnection::setMembers(
+    const QString& folderUuid, const QString& membersXml, QObject* context, AnswerHandler done)
+{
+    if (!create()) {
+        answerFailed(context, std::move(done));
+        return;
+    }
+    answerLater(patientClient().SetMembers(folderUuid, membersXml), context, std::move(done));
+}
+
+void AgentConnection::getMembers(const QString& folderUuid, QObject* context, AnswerHandler done)
+{
+    if (!create()) {
+        answerFailed(context, std::move(done));
+        return;
+    }
+    answerLater(patientClient().GetMembers(folderUuid), context, std::move(done));
+}
 
 bool AgentConnection::create()
 {

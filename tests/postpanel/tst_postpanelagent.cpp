@@ -191,7 +191,8 @@ void PostPanelAgentTest::newSharedFolderWithTwoMembers()
             control<QPushButton>(dialog, PostPanelIds::OkButton)->click();
         },
         [&] { newFolder->click(); }));
-    QCOMPARE(sharingShown(panel, u"Team Trip: 2007"_s), u"Group (2)"_s);
+    // The folder and then its members are made while the panel keeps answering.
+    QTRY_COMPARE_WITH_TIMEOUT(sharingShown(panel, u"Team Trip: 2007"_s), u"Group (2)"_s, startTimeoutMs);
     QString selected;
     panel.get_SelectedFolderUUID(selected);
     QVERIFY(!selected.isEmpty());
@@ -225,6 +226,8 @@ void PostPanelAgentTest::membersEditedAndReadBack()
         [&] { QTest::mouseClick(membersLink, Qt::LeftButton); }));
     std::sort(listed.begin(), listed.end());
     QCOMPARE(listed, QStringList({ u"bo@example.org"_s, u"cy@example.org"_s }));
+    // The members are set while the panel keeps answering; the folder's row shows them once set.
+    QTRY_COMPARE_WITH_TIMEOUT(sharingShown(panel, u"Team Trip: 2007"_s), u"Group (3)"_s, startTimeoutMs);
 
     QString text;
     QVERIFY(m_agent.getMembers(uuid, text));

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <httplib.h>
+#include <signal.h>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -110,6 +111,16 @@ void LocalServiceProcess::kill()
     m_process.kill();
     m_process.waitForFinished(stopTimeoutMs);
     m_port = 0;
+}
+
+bool LocalServiceProcess::pause()
+{
+    return m_process.processId() > 0 && ::kill(pid_t(m_process.processId()), SIGSTOP) == 0;
+}
+
+bool LocalServiceProcess::resume()
+{
+    return m_process.processId() > 0 && ::kill(pid_t(m_process.processId()), SIGCONT) == 0;
 }
 
 bool LocalServiceProcess::waitForEnd(int milliseconds)

@@ -34,6 +34,10 @@ public:
 
     // Kills the program with SIGKILL, as a crash would, and waits for its end.
     void kill();
+    // Stops the program with SIGSTOP, as a service that does not answer, and lets it go on with
+    // SIGCONT; true when the signal was sent.
+    bool pause();
+    bool resume();
     // Waits for the program to end by itself (a test fault that kills it); true when it did.
     bool waitForEnd(int milliseconds);
     // Starts the program again on the same data folder, port and options.

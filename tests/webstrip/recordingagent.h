@@ -5,8 +5,6 @@
 // are kept here instead of opening the upload window, so a test sees exactly what arrived.
 #include "agentautomation.h"
 #include "agentbuscontract.h"
-#include "agentmessage.h"
-#include "grabjobmessage.h"
 #include "localserviceprocess.h"
 #include "serviceclient.h"
 #include "sessionstate.h"
@@ -17,16 +15,16 @@
 
 #include <memory>
 
+// Keeps the grab jobs the agent hands over, as its main window would receive them (queued).
 class GrabJobRecorder : public QObject {
 public:
     QList<GrabJob> grabJobs;
 
-    bool event(QEvent* event) override
+    void listenTo(GrabRequests& grabs)
     {
-        if (event->type() != QEvent::Type(AgentMessage::WM_APP_GRABJOB))
-            return QObject::event(event);
-        grabJobs.append(*static_cast<GrabJobMessage*>(event)->takeJob());
-        return true;
+        connect(
+            &grabs, &GrabRequests::jobHandedOver, this, [this](const GrabJob& job) { grabJobs.append(job); },
+            Qt::QueuedConnection);
     }
 };
 
@@ -44,7 +42,8 @@ public:
         m_session.applyRefresh(client);
         m_bus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(connectionName)));
-        m_automation = std::make_unique<AgentAutomation>(m_session, &window, *m_bus);
+        m_automation = std::make_unique<AgentAutomation>(m_session, nullptr, *m_bus);
+        window.listenTo(m_automation->grabs());
         if (!m_automation->exportObjects())
             return QStringLiteral("the automation objects could not be exported");
         if (!m_bus->registerService(AgentBusContract::serviceName))

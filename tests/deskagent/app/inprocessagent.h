@@ -96,7 +96,7 @@ public:
             return QStringLiteral("the test account cannot sign in");
         m_window = std::make_unique<AgentMainWindow>(session, m_credentials);
         m_window->setPageOpener([](const QString&) { return true; });
-        m_automation = std::make_unique<AgentAutomation>(session, m_window.get());
+        m_automation = std::make_unique<AgentAutomation>(session, &m_window->controller());
         m_automation->setGrabCommands(&m_window->grabCommands());
         if (!m_automation->exportObjects())
             return QStringLiteral("the automation objects cannot be exported");
@@ -119,6 +119,7 @@ public:
 
     AgentMainWindow& window() { return *m_window; }
     UploadJobPresenter& presenter() { return m_automation->presenter(); }
+    AgentAutomation& automation() { return *m_automation; }
 
     // A new folder on the service, made through the agent as a client would; its identifier or "".
     QString createFolder(const QString& name)

@@ -1,7 +1,6 @@
 // The agent's main window as the hub of a running agent: heartbeat, automatic sign-in, tray,
 // notices, exit and cache sweep, signing in against the real local service and the session's keyring.
 #include "agentmainwindow.h"
-#include "agentmessage.h"
 #include "agentsettings.h"
 #include "agentstrings.h"
 #include "connectivity.h"
@@ -45,8 +44,10 @@
 #include <utime.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +61,14 @@ public:
     struct Control {
         std::atomic<bool> ended { false };
         std::atomic<int> probes { 0 };
+        std::function<void()> notice;
+        // Ends the upload, as its thread's end would.
+        void end()
+        {
+            ended = true;
+            if (notice)
+                std::exchange(notice, {})();
+        }
     };
 
     explicit FakeUpload(std::shared_ptr<Control> control)
@@ -70,6 +79,13 @@ public:
     {
         ++m_control->probes;
         return m_control->ended;
+    }
+    void notifyWhenEnded(std::function<void()> notice) override
+    {
+        if (m_control->ended)
+            notice();
+        else
+            m_control->notice = std::move(notice);
     }
     int itemCount() const override { return 4; }
     int itemsDone() const override { return 1; }
@@ -341,7 +357,11 @@ private Q_SLOTS:
         if (disarmed)
             agent.credentials.disarmAutoLogin();
 
-        AgentMessage::post(&agent.window, AgentMessage::WM_APP_SIGNINREQUEST, wParam, lParam);
+        // A client's request, as the bus objects make it: sign in (automatic or not), or sign out.
+        if (lParam == 1)
+            agent.window.controller().requestSignIn(wParam == 1);
+        else
+            agent.window.controller().requestSignOut();
         QCoreApplication::processEvents();
         QTRY_VERIFY_WITH_TIMEOUT(!agent.window.isSigningIn(), 15000);
         QCOMPARE(agent.session.isSignedIn(), signedInAfter);
@@ -393,14 +413,14 @@ private Q_SLOTS:
         QVERIFY2(QFileInfo(agent.sound->lastFile).isFile(), qPrintable(agent.sound->lastFile));
 
         agent.newData.clear();
-        AgentMessage::post(&agent.window, AgentMessage::WM_APP_MESSAGECLICK, 0, 0);
+        Q_EMIT agent.window.noticeToast()->clicked();
         QTRY_COMPARE(agent.openedPages.size(), 1);
         QCOMPARE(agent.openedPages.at(0), u"http://127.0.0.1/notice?id=7&token="_s + agent.session.token());
         QVERIFY(agent.session.messageText().isEmpty());
         QCOMPARE(agent.newData.size(), 1);
 
         // Nothing left to open: a second click opens nothing.
-        AgentMessage::post(&agent.window, AgentMessage::WM_APP_MESSAGECLICK, 0, 0);
+        Q_EMIT agent.window.noticeToast()->clicked();
         QTest::qWait(50);
         QCOMPARE(agent.openedPages.size(), 1);
     }
@@ -561,7 +581,7 @@ private Q_SLOTS:
         QCOMPARE(agent.window.trayIcon()->isAdded(), !exits);
         QCOMPARE(agent.session.uploadJobCount(), uploading ? 1 : 0);
         if (upload)
-            upload->ended = true;
+            upload->end();
     }
 
     void exitQuestionClosesWhenTheLastUploadEnds()
@@ -574,13 +594,13 @@ private Q_SLOTS:
         QVERIFY(agent.window.exitQuestion());
         QVERIFY(agent.window.exitQuestion()->isVisible());
 
-        first->ended = true;
+        first->end();
         QTRY_COMPARE(agent.session.uploadJobCount(), 1);
         QTest::qWait(300);
         QVERIFY(agent.window.exitQuestion());
         QCOMPARE(agent.quit.size(), 0);
 
-        second->ended = true;
+        second->end();
         QTRY_COMPARE_WITH_TIMEOUT(agent.quit.size(), 1, 2000);
         QTRY_VERIFY(!agent.window.exitQuestion());
         QVERIFY(!agent.window.trayIcon()->isAdded());
@@ -595,7 +615,7 @@ private Q_SLOTS:
         agent.window.initialise(false);
         const auto upload = addUpload(agent.session);
         QTRY_COMPARE(agent.window.trayIcon()->toolTip(), u"Vistrel - Not Signed In - Uploading 2 of 4 (50%)"_s);
-        upload->ended = true;
+        upload->end();
         QTRY_COMPARE(agent.session.uploadJobCount(), 0);
         QTRY_COMPARE(agent.window.trayIcon()->toolTip(), u"Vistrel - Not Signed In"_s);
     }
@@ -617,7 +637,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(upload->probes > 2 * (AgentMainWindow::sweepTicks + 1), 20000);
         QVERIFY(QFile::exists(old));
 
-        upload->ended = true;
+        upload->end();
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(old), 20000);
         QVERIFY(QFile::exists(fresh));
     }
@@ -678,15 +698,6 @@ private Q_SLOTS:
         QTRY_VERIFY(picker->dialog());
         picker->dialog()->reject();
         QTRY_COMPARE(answer, std::optional<QString>(QString()));
-    }
-
-    void grabJobMessageIsHarmless()
-    {
-        Agent agent;
-        agent.window.initialise(false);
-        AgentMessage::post(&agent.window, AgentMessage::WM_APP_GRABJOB, 0, 0);
-        QTest::qWait(20);
-        QVERIFY(agent.window.trayIcon()->isAdded());
     }
 };
 

@@ -56,7 +56,6 @@ class TestForeignCaller : public QObject {
     QString m_address;
     QDBusConnection m_bus { QString() };
     SessionState m_session;
-    QObject m_window;
     std::unique_ptr<AgentAutomation> m_automation;
     std::unique_ptr<AgentBus> m_agent;
     QString m_instance;
@@ -118,7 +117,7 @@ private Q_SLOTS:
 
         m_bus = QDBusConnection::connectToBus(m_address, u"foreign-caller-test"_s);
         QVERIFY(m_bus.isConnected());
-        m_automation = std::make_unique<AgentAutomation>(m_session, &m_window, m_bus);
+        m_automation = std::make_unique<AgentAutomation>(m_session, nullptr, m_bus);
         QVERIFY(m_automation->exportObjects());
         m_agent = std::make_unique<AgentBus>(m_bus);
         QVERIFY(m_agent->claim());

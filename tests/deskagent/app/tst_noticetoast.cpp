@@ -1,28 +1,10 @@
-#include "agentmessage.h"
 #include "noticetoast.h"
 
 #include <QEnterEvent>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
-
-// Stands in for the main window: keeps the messages it is posted.
-class MessageSink : public QObject {
-public:
-    QList<AgentMessage::Id> ids;
-    QList<qintptr> parameters;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() < QEvent::User)
-            return QObject::event(event);
-        auto* message = static_cast<AgentMessage*>(event);
-        ids.append(message->id());
-        parameters << message->wParam() << message->lParam();
-        return true;
-    }
-};
 
 const QRect screen(0, 0, 1280, 1024);
 
@@ -71,8 +53,7 @@ private Q_SLOTS:
         QFETCH(QPoint, start);
         QFETCH(QPoint, firstStep);
         QFETCH(QPoint, resting);
-        MessageSink sink;
-        NoticeToast toast(&sink);
+        NoticeToast toast;
         QCOMPARE(toast.size(), QSize(250, 100));
         toast.setScreenAreas(screen, workArea);
 
@@ -94,8 +75,7 @@ private Q_SLOTS:
 
     void hoverKeepsItPastTheStay()
     {
-        MessageSink sink;
-        NoticeToast toast(&sink);
+        NoticeToast toast;
         toast.setScreenAreas(screen, QRect(0, 0, 1280, 984));
         const int stayMs = 100;
         toast.showNotice(QStringLiteral("Hello"), 40, stayMs, 40);
@@ -112,8 +92,7 @@ private Q_SLOTS:
 
     void aNoticeWhileHidingBringsItBack()
     {
-        MessageSink sink;
-        NoticeToast toast(&sink);
+        NoticeToast toast;
         toast.setScreenAreas(screen, QRect(0, 0, 1280, 984));
         toast.showNotice(QStringLiteral("First"), 20, 20, 60000);
         QTRY_COMPARE(toast.phase(), NoticeToast::Phase::Hiding);
@@ -123,17 +102,16 @@ private Q_SLOTS:
         QCOMPARE(toast.text(), QStringLiteral("Second"));
     }
 
-    void leftClickTellsTheMainWindow()
+    void leftClickIsTold()
     {
-        MessageSink sink;
-        NoticeToast toast(&sink);
+        NoticeToast toast;
+        QSignalSpy clicked(&toast, &NoticeToast::clicked);
         toast.setScreenAreas(screen, QRect(0, 0, 1280, 984));
         toast.showNotice(QStringLiteral("Hello"), 20, 60000, 20);
         QTRY_COMPARE(toast.phase(), NoticeToast::Phase::Waiting);
         QTest::mouseClick(&toast, Qt::RightButton);
         QTest::mouseClick(&toast, Qt::LeftButton);
-        QTRY_COMPARE(sink.ids, QList<AgentMessage::Id>({ AgentMessage::WM_APP_MESSAGECLICK }));
-        QCOMPARE(sink.parameters, QList<qintptr>({ 0, 0 }));
+        QTRY_COMPARE(clicked.size(), 1);
     }
 };
 

@@ -1,11 +1,9 @@
 // One automation instance in this process, against the local service: what each member does with
 // the shared session, the upload and grab jobs, and the messages it leaves for the main window.
 #include "agentbuscontract.h"
-#include "agentmessage.h"
 #include "agentsettings.h"
 #include "agenttestenvironment.h"
 #include "folderrecord.h"
-#include "grabjobmessage.h"
 #include "grabrequests.h"
 #include "localserviceprocess.h"
 #include "pollingclient.h"
@@ -29,27 +27,35 @@ namespace {
 const QString ann = u"ann@example.org"_s;
 const QString password = u"pass word"_s;
 
-// Stands in for the main window: keeps what was posted to it.
+// Stands in for the session controller and the main window: keeps the requests and the grab jobs,
+// as they would receive them (queued).
 class MessageRecorder : public QObject {
 public:
+    // A sign-in request (allowing the automatic one or not), or a sign-out request.
     struct Message {
-        int id;
-        qintptr wParam;
-        qintptr lParam;
+        bool signIn;
+        bool allowAutoSignIn;
     };
     QList<Message> messages;
     QList<GrabJob> grabJobs;
 
-    bool event(QEvent* event) override
+    void listenTo(GrabRequests& grabs)
     {
-        if (event->type() < QEvent::Type(AgentMessage::WM_APP_MESSAGECLICK)
-            || event->type() > QEvent::Type(AgentMessage::WM_APP_GRABJOB))
-            return QObject::event(event);
-        auto* message = static_cast<AgentMessage*>(event);
-        messages.append({ message->id(), message->wParam(), message->lParam() });
-        if (message->id() == AgentMessage::WM_APP_GRABJOB)
-            grabJobs.append(*static_cast<GrabJobMessage*>(message)->takeJob());
-        return true;
+        connect(
+            &grabs, &GrabRequests::signInRequested, this,
+            [this](bool allowAutoSignIn) {
+                messages.append({ true, allowAutoSignIn });
+            },
+            Qt::QueuedConnection);
+        connect(
+            &grabs, &GrabRequests::signOutRequested, this,
+            [this] {
+                messages.append({ false, false });
+            },
+            Qt::QueuedConnection);
+        connect(
+            &grabs, &GrabRequests::jobHandedOver, this, [this](const GrabJob& job) { grabJobs.append(job); },
+            Qt::QueuedConnection);
     }
     void clear()
     {
@@ -133,13 +139,13 @@ private Q_SLOTS:
 
         m_uploads = std::make_unique<UploadJobTable>(
             m_session, [this] { return makeClient(); }, [this](UploadJob&) { ++m_jobsRun; });
-        m_grabs = std::make_unique<GrabRequests>(m_session, &m_window);
-        m_services.reset(
-            new PollingClient::Services { m_session, *m_uploads, *m_grabs, &m_window, [this] { return makeClient(); },
-                [this](const QString& address) {
-                    m_openedPages.append(address);
-                    return true;
-                } });
+        m_grabs = std::make_unique<GrabRequests>(m_session);
+        m_window.listenTo(*m_grabs);
+        m_services.reset(new PollingClient::Services { m_session, *m_uploads, *m_grabs, [this] { return makeClient(); },
+            [this](const QString& address) {
+                m_openedPages.append(address);
+                return true;
+            } });
     }
 
     void init()
@@ -166,11 +172,9 @@ private Q_SLOTS:
         QCOMPARE(client.Logout(), AgentBusContract::Done);
         QCoreApplication::sendPostedEvents(&m_window);
         QCOMPARE(m_window.messages.size(), 2);
-        QCOMPARE(m_window.messages[0].id, int(AgentMessage::WM_APP_SIGNINREQUEST));
-        QCOMPARE(m_window.messages[0].wParam, qintptr(expectedAuto));
-        QCOMPARE(m_window.messages[0].lParam, qintptr(1));
-        QCOMPARE(m_window.messages[1].wParam, qintptr(0));
-        QCOMPARE(m_window.messages[1].lParam, qintptr(0));
+        QVERIFY(m_window.messages[0].signIn);
+        QCOMPARE(m_window.messages[0].allowAutoSignIn, expectedAuto == 1);
+        QVERIFY(!m_window.messages[1].signIn);
     }
 
     void signedInIsMinusOne()
@@ -421,9 +425,8 @@ private Q_SLOTS:
         QVERIFY(m_window.grabJobs.isEmpty());
         QCOMPARE(m_window.messages.size(), 2);
         for (const auto& message : m_window.messages) {
-            QCOMPARE(message.id, int(AgentMessage::WM_APP_SIGNINREQUEST));
-            QCOMPARE(message.wParam, qintptr(0));
-            QCOMPARE(message.lParam, qintptr(1));
+            QVERIFY(message.signIn);
+            QVERIFY(!message.allowAutoSignIn);
         }
     }
 

@@ -12,7 +12,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTabBar>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace InProcess;
@@ -20,6 +26,11 @@ using namespace InProcess;
 namespace {
 
 constexpr int descriptionBoxId = 203; // an item's description
+// The upload list's "New Folder" button, and its folder dialog with the name box.
+constexpr int newFolderButtonId = 205;
+constexpr int folderDialogId = 105;
+constexpr int folderNameBoxId = 225;
+constexpr int watchdogMs = 30000;
 const QString ann = u"ann@example.org"_s;
 const QString password = u"pass word"_s;
 
@@ -37,6 +48,70 @@ GrabItem linkItem()
     item.sourceAddress = u"https://example.org/"_s;
     return item;
 }
+
+// The button of `window` itself (not of a dialog it holds) with control identifier `id`.
+QPushButton* ownButton(QWidget* window, int id)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        if (ControlId::of(button) == id)
+            return button;
+    }
+    return nullptr;
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Lets a stopped service go on when the test says so, or by itself once `ms` have passed: a window
+// whose thread waits for the service is only freed then, and fired() says it was.
+class ServiceWatchdog {
+public:
+    ServiceWatchdog(LocalServiceProcess& service, int ms)
+        : m_thread([this, &service, ms] {
+            std::unique_lock lock(m_mutex);
+            if (!m_released.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; })) {
+                m_fired = true;
+                service.resume();
+            }
+        })
+    {
+    }
+    ~ServiceWatchdog() { release(); }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_released.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool fired()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_done = false;
+    bool m_fired = false;
+    std::thread m_thread; // last: it uses the members above
+};
 
 } // namespace
 
@@ -392,6 +467,88 @@ private Q_SLOTS:
         QVERIFY(m_agent.session.isSignedIn());
         QTRY_COMPARE_WITH_TIMEOUT(m_agent.uploadWindows.size(), 1, windowTimeoutMs);
         QCOMPARE(m_agent.uploadWindows.first()->job().items.first().address, path);
+    }
+
+    // While the upload window creates a folder and the service does not answer (stopped), the window
+    // keeps painting and answering: the folder dialog waits with OK disabled, and its Cancel works, as
+    // does the window's own. Once the service goes on, the folder is in the window's list, selected;
+    // or, when the window was cancelled meanwhile, in the agent's list.
+    void aStoppedServiceKeepsTheWindowAnswering_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("the window waits") << false;
+        QTest::newRow("the window is cancelled") << true;
+    }
+
+    void aStoppedServiceKeepsTheWindowAnswering()
+    {
+        QFETCH(bool, cancelled);
+        const QString name = cancelled ? u"Made After A Cancel"_s : u"Made While Stopped"_s;
+        const QString path = writeFile(u"stopped.txt"_s, "a stopped service\n");
+        auto handed = fromClient<bool>([path](AgentConnection& agent) { return agent.grabFile(path, {}, u"Slow"_s); });
+        QVERIFY(answerOf(handed));
+        QPointer<UploadWindow> window(m_agent.preparedUploadWindow());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+
+        ServiceWatchdog watchdog(m_service, watchdogMs);
+        const auto resume = qScopeGuard([&] {
+            watchdog.release();
+            m_service.resume();
+        });
+        // The dialog is answered from a timer, as a user would, whether or not opening it waits.
+        QPointer<QDialog> dialog;
+        bool okClicked = false;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal || ControlId::of(modal) != folderDialogId)
+                return;
+            poll.stop();
+            dialog = modal;
+            control<QLineEdit>(modal, folderNameBoxId)->setText(name);
+            QVERIFY(m_service.pause());
+            ownButton(modal, UploadWindow::OkButton)->click();
+            okClicked = true;
+        });
+        poll.start();
+        QTest::mouseClick(control<QPushButton>(window.data(), newFolderButtonId), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(okClicked, windowTimeoutMs);
+        QVERIFY2(!watchdog.fired(), "the upload window waited for the stopped service");
+
+        // The service is still stopped: the creation waits, the windows paint.
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!ownButton(dialog, UploadWindow::OkButton)->isEnabled());
+        QVERIFY(ownButton(dialog, UploadWindow::CancelButton)->isEnabled());
+        PaintCounter painted(window.data());
+        window->update();
+        QTRY_VERIFY(painted.paints > 0);
+        saveScreenshot(*window, u"upload-window-stopped-service"_s);
+        if (cancelled) {
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+            QTest::mouseClick(ownButton(dialog, UploadWindow::CancelButton), Qt::LeftButton);
+            QTRY_VERIFY(!dialog || !dialog->isVisible());
+            QTest::mouseClick(ownButton(window.data(), UploadWindow::CancelButton), Qt::LeftButton);
+            QTRY_VERIFY(!window);
+        }
+        QVERIFY2(!watchdog.fired(), "the upload window waited for the stopped service");
+        watchdog.release();
+        QVERIFY(m_service.resume());
+
+        if (cancelled) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_agent.session.foldersXml().contains(name), windowTimeoutMs);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, windowTimeoutMs);
+        auto* list = control<QTreeWidget>(window.data(), folderListId);
+        QVERIFY(list);
+        QCOMPARE(list->findItems(name, Qt::MatchExactly).size(), 1);
+        QVERIFY(list->currentItem());
+        QCOMPARE(list->currentItem()->text(0), name);
+        QVERIFY(m_agent.session.foldersXml().contains(name));
+        window->reject();
+        QTRY_VERIFY(!window);
     }
 
     void uploadWindowsAreBounded()

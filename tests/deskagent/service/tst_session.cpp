@@ -1,4 +1,3 @@
-#include "agentmessage.h"
 #include "agentstrings.h"
 #include "localserviceprocess.h"
 #include "sessionfixture.h"
@@ -26,18 +25,17 @@ public:
     }
 };
 
-// Stands in for the main window: counts the reports it is posted.
+// Stands in for the session controller: keeps the flags of the reports, received on its thread.
 class ReportTarget : public QObject {
 public:
     QList<qintptr> flags;
 
-protected:
-    bool event(QEvent* event) override
+    SessionWorker::Report report()
     {
-        if (event->type() != QEvent::Type(AgentMessage::WM_APP_SESSIONUPDATE))
-            return QObject::event(event);
-        flags.append(static_cast<AgentMessage*>(event)->wParam());
-        return true;
+        return [this](int flag) {
+            QMetaObject::invokeMethod(
+                this, [this, flag] { flags.append(flag); }, Qt::QueuedConnection);
+        };
     }
 };
 
@@ -74,7 +72,7 @@ private Q_SLOTS:
     {
         SessionState session;
         ReportTarget window;
-        SessionWorker worker(session, &window,
+        SessionWorker worker(session, window.report(),
             [this, &session] { return ServiceClient(serviceSettings(), [&session] { return session.token(); }); });
         QVERIFY(worker.start(ann, password, 1));
         QVERIFY(!worker.start(ann, password, 1));
@@ -95,7 +93,7 @@ private Q_SLOTS:
         SessionState session;
         ReportTarget window;
         SessionWorker worker(
-            session, &window, [this] { return ServiceClient(serviceSettings(), [] { return QString(); }); });
+            session, window.report(), [this] { return ServiceClient(serviceSettings(), [] { return QString(); }); });
         QVERIFY(worker.start(ann, QStringLiteral("guess"), 0));
         QTRY_COMPARE(window.flags.size(), 1);
         QVERIFY(!session.isSignedIn());
@@ -195,7 +193,7 @@ private Q_SLOTS:
         clock->lastInput = 0;
         std::atomic<int> turns { 0 };
         SessionWorker worker(
-            session, &window,
+            session, window.report(),
             [this, &turns] {
                 ++turns;
                 return ServiceClient(serviceSettings(), [] { return QString(); });

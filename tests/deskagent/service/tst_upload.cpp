@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <httplib.h>
 #include <sys/stat.h>
 #include <thread>
@@ -358,6 +360,42 @@ private Q_SLOTS:
         QCOMPARE(observer.states.last(), qMakePair(2, UploadObserver::ItemState::Failed));
         const auto stored = storedFiles();
         QVERIFY(!stored.contains(QStringLiteral("c2.bin")));
+    }
+
+    // A cancel during the pause between automatic retries ends the job then, not when the pause is
+    // over: the chunks go to an end point that refuses every one, and the pause is a minute long.
+    void aCancelEndsTheRetryPause()
+    {
+        httplib::Server refusing;
+        std::atomic<int> posts { 0 };
+        refusing.Post(R"(/upload/.*)", [&posts](const httplib::Request&, httplib::Response& response) {
+            ++posts;
+            response.set_content("refused", "text/plain"); // no result header: the chunk counts as refused
+        });
+        const int port = refusing.bind_to_any_port("127.0.0.1");
+        QVERIFY(port > 0);
+        std::thread serving([&refusing] { refusing.listen_after_bind(); });
+        const auto stopServing = qScopeGuard([&] {
+            refusing.stop();
+            serving.join();
+        });
+        UploadEnvironment refused = environment();
+        refused.target.uploadBaseUrl = QStringLiteral("http://127.0.0.1:%1/upload/").arg(port);
+        refused.retry = { 4, 60000 };
+
+        UploadJob job(m_folder, m_session);
+        job.addItem(write(QStringLiteral("pause.bin"), noise(120000, 40)), QString(),
+            document(QStringLiteral("pause.bin")), false);
+        job.prepare(fixedNames(QStringLiteral("pause")));
+        RecordingObserver observer;
+        QVERIFY(job.start([&](UploadJob& running) { UploadWorker::runJob(running, observer, refused); }));
+        QTRY_VERIFY_WITH_TIMEOUT(posts >= 1, 20000);
+        job.cancel();
+        // Far less than the pause; a job that waits it out is not ended by then.
+        QVERIFY2(job.waitEnded(20000), "the cancelled job waited out its retry pause");
+        QCOMPARE(posts.load(), 1);
+        QVERIFY(observer.cancelled);
+        QVERIFY(!job.items().at(0).uploaded);
     }
 
     // A file is sent as it was listed or not at all: one that is gone, or changes before or while it
