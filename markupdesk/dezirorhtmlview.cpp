@@ -11,13 +11,27 @@
 #include "textonlyhtml.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineView>
 
 const QUrl DezirorHTMLView::startPage = QUrl(QStringLiteral("qrc:/markupdesk/start.html"));
+
+namespace {
+
+constexpr int millisecondsPerSecond = 1000;
+
+// The document types the editor edits; anything else the browser shows (text, a picture) is refused.
+bool isHtmlType(const QString& type)
+{
+    return type == QLatin1String("text/html") || type == QLatin1String("application/xhtml+xml");
+}
+
+} // namespace
 
 DezirorHTMLView::DezirorHTMLView(QWidget* parent)
     : QWidget(parent)
@@ -32,6 +46,13 @@ DezirorHTMLView::DezirorHTMLView(QWidget* parent)
     setFocusProxy(m_browser);
     m_channel->registerObject(QStringLiteral("bridge"), m_bridge);
     connect(m_bridge, &PageBridge::changed, this, [this] { m_dirty = true; });
+    m_loadTimer.setSingleShot(true);
+    m_loadTimer.setInterval(defaultLoadTimeoutMs);
+    connect(&m_loadTimer, &QTimer::timeout, this, [this] {
+        failLoad(tr("The page %1 did not load within %2 seconds.")
+                     .arg(m_page->requestedUrl().toDisplayString())
+                     .arg(m_loadTimer.interval() / millisecondsPerSecond));
+    });
     makePage();
     m_page->load(startPage);
 }
@@ -85,7 +106,23 @@ void DezirorHTMLView::GotoURL(const QString& url, bool newMorsel, bool fromClipb
     if (m_loading && !m_saver)
         makePage();
     m_loading = true;
+    m_loadTimer.start();
     m_page->load(QUrl::fromUserInput(url, QDir::currentPath(), QUrl::AssumeLocalFile));
+}
+
+// Ends the document's load with `reason`. A page still busy (a server that holds the connection, a
+// renderer stuck in a page) is replaced, so the next document does not wait behind it.
+void DezirorHTMLView::failLoad(const QString& reason)
+{
+    if (!m_loading)
+        return;
+    m_loading = false;
+    m_loadTimer.stop();
+    if (m_saver)
+        m_page->triggerAction(QWebEnginePage::Stop);
+    else
+        makePage();
+    Q_EMIT loadFailed(reason);
 }
 
 void DezirorHTMLView::onLoadStarted()
@@ -106,13 +143,45 @@ void DezirorHTMLView::onLoadProgress(int percent)
 
 void DezirorHTMLView::onLoadFinished(bool ok)
 {
-    if (isStartPage(m_page->requestedUrl()))
+    if (!m_loading || isStartPage(m_page->requestedUrl()))
         return;
-    m_loading = false;
     if (!ok) {
-        Q_EMIT loadFailed(tr("The page %1 could not be loaded.").arg(m_page->requestedUrl().toDisplayString()));
+        failLoad(failedLoadReason(m_page->requestedUrl()));
         return;
     }
+    m_page->runJavaScript(QStringLiteral("document.contentType"), MarkupProfile::editorWorld,
+        [this](const QVariant& type) { onDocumentType(type.toString()); });
+}
+
+// A file the browser would rather download than show (an archive, a program) ends its load without
+// a document: its own type says why.
+QString DezirorHTMLView::failedLoadReason(const QUrl& url)
+{
+    const QFileInfo file(url.toLocalFile());
+    if (url.isLocalFile() && file.isFile()) {
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
+        if (!isHtmlType(type.name()))
+            return notHtmlReason(url, type.name());
+    }
+    return tr("The page %1 could not be loaded.").arg(url.toDisplayString());
+}
+
+QString DezirorHTMLView::notHtmlReason(const QUrl& url, const QString& type)
+{
+    return tr("%1 is no HTML page (%2): the editor cannot open it.")
+        .arg(url.toDisplayString(), type.isEmpty() ? tr("of unknown type") : type);
+}
+
+void DezirorHTMLView::onDocumentType(const QString& type)
+{
+    if (!m_loading)
+        return;
+    if (!isHtmlType(type)) {
+        failLoad(notHtmlReason(m_page->requestedUrl(), type));
+        return;
+    }
+    m_loading = false;
+    m_loadTimer.stop();
     call(QStringLiteral("loaded"), { m_quickLoad }, [this](const QVariant& count) { afterLoad(count.toInt()); });
 }
 

@@ -4,12 +4,15 @@
 // document lives in the browser; each operation is a small call into the editor's script world of
 // the page, answered later on the GUI thread. Loading, clean-up after a new morsel's load and saving
 // report through the IQZHTMLEditorEvents signals. Until a document other than the empty start page
-// has loaded, the operations do nothing.
+// has loaded, the operations do nothing. A load ends in OnEndLoad or in loadFailed, never neither: a
+// page that does not finish within the load time-out, a file the browser would download and a
+// document that is not HTML (text, a picture) fail with the reason.
 #include "idezirorhtmlviewui.h"
 #include "iqzhtmleditorevents.h"
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -30,9 +33,13 @@ class DezirorHTMLView : public QWidget, public IDezirorHTMLViewUI, public IQZHTM
     Q_PROPERTY(QColor SettingMorselBackColor READ SettingMorselBackColor WRITE setSettingMorselBackColor)
     Q_PROPERTY(QString SettingFontName READ SettingFontName WRITE setSettingFontName)
     Q_PROPERTY(int SettingFontSize READ SettingFontSize WRITE setSettingFontSize)
+    // How long a document may take to load before the load fails, in milliseconds; a load under
+    // way counts the new time from when it is set.
+    Q_PROPERTY(int loadTimeout READ loadTimeout WRITE setLoadTimeout)
 
 public:
     static const QUrl startPage;
+    static constexpr int defaultLoadTimeoutMs = 60000;
 
     explicit DezirorHTMLView(QWidget* parent = nullptr);
     ~DezirorHTMLView() override;
@@ -71,6 +78,8 @@ public:
     int SettingFontSize() const override { return m_fontSize; }
     void setSettingFontSize(int size) override { m_fontSize = size; }
     QWidget* WebBrowser() const override;
+    int loadTimeout() const { return m_loadTimer.interval(); }
+    void setLoadTimeout(int milliseconds) { m_loadTimer.setInterval(milliseconds); }
 
     // The file path saving writes to; empty for a new morsel not yet saved.
     QString filePath() const { return m_filePath; }
@@ -93,6 +102,10 @@ private:
     void onLoadStarted();
     void onLoadProgress(int percent);
     void onLoadFinished(bool ok);
+    void onDocumentType(const QString& type);
+    void failLoad(const QString& reason);
+    static QString failedLoadReason(const QUrl& url);
+    static QString notHtmlReason(const QUrl& url, const QString& type);
     void afterLoad(int scriptCount);
     void onCleanup(const QVariant& result);
     void onSaveEnded(bool ok, const QString& reason, bool cleanDirtyFlag);
@@ -103,6 +116,7 @@ private:
     PageBridge* m_bridge;
     QWebChannel* m_channel;
     QPointer<MorselSaver> m_saver;
+    QTimer m_loadTimer;
 
     QString m_filePath;
     QString m_savedPath;

@@ -15,6 +15,13 @@ QString InstallPrefix::path()
     return canonical.isEmpty() ? QDir::cleanPath(above) : canonical;
 }
 
+QString InstallPrefix::libraryFolder() { return libraryFolderFor(path()); }
+
+QString InstallPrefix::libraryFolderFor(const QString& prefix)
+{
+    return QDir::cleanPath(prefix) + QStringLiteral("/lib/vistrel");
+}
+
 QString InstallPrefix::settingsFolder() { return settingsFolderFor(path()); }
 
 QString InstallPrefix::settingsFolderFor(const QString& prefix)

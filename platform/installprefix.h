@@ -12,6 +12,11 @@ class VISTREL_PLATFORM_EXPORT InstallPrefix {
 public:
     static QString path();
 
+    // The suite's private folder of shared libraries and control plugins: lib/vistrel under the
+    // install folder (the build folder is laid out alike).
+    static QString libraryFolder();
+    static QString libraryFolderFor(const QString& prefix);
+
     // The folder of the machine and classes files for the running programs.
     static QString settingsFolder();
     // The same for programs installed under `prefix`: the system's /etc/vistrel for the prefix /usr

@@ -18,7 +18,7 @@ QStringList WebstripLibrary::candidates()
     const QString chosen = qEnvironmentVariable("VISTREL_WEBSTRIP_LIBRARY");
     if (!chosen.isEmpty())
         return { chosen };
-    return { InstallPrefix::path() + QStringLiteral("/lib/libwebstrip.so"), QStringLiteral("libwebstrip.so") };
+    return { InstallPrefix::libraryFolder() + QStringLiteral("/libwebstrip.so"), QStringLiteral("libwebstrip.so") };
 }
 
 WebstripLibrary::Result WebstripLibrary::handOver(const QString& path)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The browser toolbar's library, loaded for one hand-over of a capture: lib/libwebstrip.so of the
+// The browser toolbar's library, loaded for one hand-over of a capture: lib/vistrel/libwebstrip.so of the
 // install folder first, then by plain name; VISTREL_WEBSTRIP_LIBRARY names another file instead (the
 // tests name a missing one). Used on the GUI thread; the library is unloaded again before returning.
 #include <QString>

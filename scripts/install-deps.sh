@@ -60,3 +60,9 @@ if [ ! -d "$browser_tests/node_modules" ] || [ "$browser_tests/package-lock.json
     PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 \
         npm ci --prefix "$browser_tests" --no-audit --no-fund
 fi
+
+# ESLint for the JavaScript the suite ships (ctest lint_javascript), as its lock file pins it.
+eslint_tools="$(dirname "$0")/../tools/eslint"
+if [ ! -d "$eslint_tools/node_modules" ] || [ "$eslint_tools/package-lock.json" -nt "$eslint_tools/node_modules" ]; then
+    npm ci --prefix "$eslint_tools" --no-audit --no-fund
+fi

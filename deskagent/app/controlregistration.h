@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// Enters the control libraries installed beside the agent (the lib/ folder of the install folder) in
+// Enters the control libraries installed beside the agent (lib/vistrel in the install folder) in
 // the classes file, or removes them, by calling each library's own registration entry point, the
 // way an installer does. A library that is not installed is passed over. Called from the agent's
 // registration command, and at its start for the controls no classes file names; main thread.

@@ -315,6 +315,10 @@ void ProgressWindow::applyFinish(bool allUploaded, bool cancelled, const QString
     m_result = allUploaded ? QDialog::Accepted : QDialog::Rejected;
     m_cancelButton->setText(QStringLiteral("Close"));
     m_cancelButton->setEnabled(true);
+    // Enter closes the finished window; the focus does not fall to the list when the button that
+    // had it goes.
+    m_cancelButton->setDefault(true);
+    m_cancelButton->setFocus();
     m_minimiseButton->hide();
 
     if (allUploaded && m_autoClose->isChecked()) {

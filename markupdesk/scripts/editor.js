@@ -11,7 +11,6 @@ window.vistrel = (() => {
     const cleanupSnapshots = [];
 
     if (typeof qt !== 'undefined' && qt.webChannelTransport) {
-        // eslint-disable-next-line no-undef
         new QWebChannel(qt.webChannelTransport, (channel) => {
             bridge = channel.objects.bridge;
         });
@@ -34,7 +33,7 @@ window.vistrel = (() => {
                 if (frame.contentDocument) {
                     documents.push(frame.contentDocument);
                 }
-            } catch (e) {
+            } catch {
                 // a frame of another origin stays as it is
             }
         }

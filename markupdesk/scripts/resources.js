@@ -7,7 +7,7 @@
     function absolute(doc, address) {
         try {
             return new URL(address, doc.baseURI).href;
-        } catch (e) {
+        } catch {
             return '';
         }
     }
@@ -16,7 +16,7 @@
         try {
             const inner = element.contentDocument;
             return inner && inner.documentElement ? inner : null;
-        } catch (e) {
+        } catch {
             return null;
         }
     }

@@ -161,7 +161,7 @@ QString AgentSettings::toolWorkFolder(const QString& installFolder)
 
 QString AgentSettings::resourceFolder() const
 {
-    return cached(m_resourceFolder, [this] { return installFolder() + QStringLiteral("/res"); });
+    return cached(m_resourceFolder, [this] { return installFolder() + QStringLiteral("/share/vistrel/res"); });
 }
 
 QString AgentSettings::noticeSoundFile() const

@@ -34,6 +34,7 @@ public:
     // needed): $XDG_CACHE_HOME/vistrel, else the runtime folder. Empty when there is none: never the
     // shared temporary folder, never a relative path.
     static QString toolWorkFolder(const QString& installFolder);
+    // The pictures the upload window names: share/vistrel/res in `installFolder`.
     QString resourceFolder() const;
     QString picturesFolder() const;
     // The chime played with a notice, installed with the programs.

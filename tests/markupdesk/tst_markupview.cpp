@@ -10,9 +10,11 @@
 #include "qzhtmleditor.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QShortcut>
@@ -385,7 +387,7 @@ void MarkupViewTest::badMorsels_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // empty: no such file
-    QTest::addColumn<bool>("loads");
+    QTest::addColumn<QString>("reason"); // what the failure says besides the name; empty: it loads
 
     QByteArray binary(4096, '\0');
     for (int i = 0; i < binary.size(); ++i)
@@ -397,19 +399,29 @@ void MarkupViewTest::badMorsels_data()
     QByteArray pictures = "<body>";
     for (int i = 0; i < 10000; ++i)
         pictures += "<img src=\"p" + QByteArray::number(i) + ".png\" width=1 height=1>";
-    QTest::newRow("no such file") << u"missing.htm"_s << QByteArray() << false;
-    QTest::newRow("not HTML") << u"noise.htm"_s << binary << true;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(8, 8, QImage::Format_RGB32).save(&buffer, "PNG");
+    const QString noHtml = u"is no HTML page"_s;
+    QTest::newRow("no such file") << u"missing.htm"_s << QByteArray() << u"could not be loaded"_s;
+    QTest::newRow("not HTML") << u"noise.htm"_s << binary << QString();
     // More than the browser itself lays out in minutes: the host stays free and the next morsel loads.
-    QTest::newRow("100,000 nested elements") << u"deep.htm"_s << deep << false;
-    QTest::newRow("10,000 pictures") << u"pictures.htm"_s << pictures << true;
+    QTest::newRow("100,000 nested elements") << u"deep.htm"_s << deep << QString();
+    QTest::newRow("10,000 pictures") << u"pictures.htm"_s << pictures << QString();
+    // Files of other types: the browser would download the first and show the others as they are.
+    QTest::newRow("an archive") << u"data.zip"_s << binary << noHtml;
+    QTest::newRow("a text file") << u"notes.txt"_s << QByteArray("<b>not markup</b>\n") << noHtml;
+    QTest::newRow("a picture") << u"photo.png"_s << png << noHtml;
 }
 
-// A morsel that cannot be shown ends with loadFailed; one that can is ready for editing. Never neither.
+// A morsel that cannot be shown ends with loadFailed and its reason; one that can is ready for
+// editing. Never neither, never both.
 void MarkupViewTest::badMorsels()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
-    QFETCH(bool, loads);
+    QFETCH(QString, reason);
     const QString path
         = content.isEmpty() ? m_dir.filePath(name) : MarkupDeskTest::writeFile(m_dir.path(), name, content);
     QSignalSpy ended(m_widget, SIGNAL(OnEndLoad(int)));
@@ -422,9 +434,16 @@ void MarkupViewTest::badMorsels()
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(ended.count() + failed.count() > 0, MarkupDeskTest::loadTimeoutMs);
-    QCOMPARE(ended.count(), loads ? 1 : 0);
-    if (!loads)
-        QVERIFY(failed.first().first().toString().contains(name));
+    QCOMPARE(ended.count(), reason.isEmpty() ? 1 : 0);
+    QCOMPARE(failed.count(), reason.isEmpty() ? 0 : 1);
+    if (!reason.isEmpty()) {
+        const QString text = failed.first().first().toString();
+        QVERIFY2(text.contains(name) && text.contains(reason), qPrintable(text));
+    }
+    // Whatever happened, the next morsel loads.
+    QVERIFY(load(u"<p>next</p>"_s));
+    QCOMPARE(ended.count(), reason.isEmpty() ? 2 : 1);
+    QCOMPARE(failed.count(), reason.isEmpty() ? 0 : 1);
 }
 
 // The buttons of each toolbar in order, "|" for a separator, "[box]" for the font boxes.

@@ -2,6 +2,7 @@
 // with a name clash and a duplicate, srcset, a lazy picture, style sheets with url() and @import,
 // inline styles, a script, a frame, a missing picture, a slow one, a hostile name). The saved morsel,
 // opened with the server gone, must look like the live page; nothing is written outside its folder.
+// A page whose server holds the connection fails when the editor's load time-out ends.
 #include "dezirorhtmlview.h"
 #include "markupdesktest.h"
 
@@ -15,6 +16,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -59,11 +62,13 @@ class MorselSaveTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void aPageThatNeverLoadsTimesOut();
     void savedMorselLooksTheSameOffline();
     void unwritableFolderKeepsThePreviousFile();
 
 private:
     void serve();
+    void releaseHeldRequests();
     QImage shot(const QString& address);
     int runSave(const QString& address, const QString& file, QString* output);
 
@@ -72,6 +77,11 @@ private:
     std::thread m_thread;
     int m_port = 0;
     QHash<QString, QPair<QByteArray, QByteArray>> m_files; // path: type, body
+    // "/held.html" answers nothing until released: a server that holds the connection.
+    std::mutex m_heldLock;
+    std::condition_variable m_heldReleased;
+    bool m_released = false;
+    int m_heldRequests = 0;
 };
 
 void MorselSaveTest::initTestCase()
@@ -104,6 +114,13 @@ void MorselSaveTest::serve()
 {
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         const QString path = QString::fromStdString(request.path);
+        if (path == u"/held.html"_s) {
+            std::unique_lock hold(m_heldLock);
+            ++m_heldRequests;
+            m_heldReleased.wait(hold, [this] { return m_released; });
+            response.status = 204;
+            return;
+        }
         if (path == u"/slow.png"_s)
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const auto found = m_files.constFind(path);
@@ -119,8 +136,18 @@ void MorselSaveTest::serve()
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
 }
 
+void MorselSaveTest::releaseHeldRequests()
+{
+    {
+        std::lock_guard hold(m_heldLock);
+        m_released = true;
+    }
+    m_heldReleased.notify_all();
+}
+
 void MorselSaveTest::cleanupTestCase()
 {
+    releaseHeldRequests();
     m_server.stop();
     if (m_thread.joinable())
         m_thread.join();
@@ -156,6 +183,41 @@ int MorselSaveTest::runSave(const QString& address, const QString& file, QString
         return -1;
     *output = QString::fromUtf8(save.readAll());
     return save.exitStatus() == QProcess::NormalExit ? save.exitCode() : -1;
+}
+
+// The server took the request and never answers: the load fails with the reason once the view's
+// time-out ends, and the next page loads at once, not behind the held one.
+void MorselSaveTest::aPageThatNeverLoadsTimesOut()
+{
+    constexpr int shortTimeoutMs = 500;
+    DezirorHTMLView view;
+    view.resize(400, 300);
+    view.show();
+    QCOMPARE(view.loadTimeout(), DezirorHTMLView::defaultLoadTimeoutMs);
+    QSignalSpy ended(&view, &DezirorHTMLView::OnEndLoad);
+    QSignalSpy failed(&view, &DezirorHTMLView::loadFailed);
+    const QString held = u"http://127.0.0.1:%1/held.html"_s.arg(m_port);
+    view.GotoURL(held, true, false, true, false, {});
+    const auto heldRequests = [this] {
+        std::lock_guard hold(m_heldLock);
+        return m_heldRequests;
+    };
+    // The server holds the request (no refusal, no error page); from now the load has little time left.
+    QTRY_VERIFY_WITH_TIMEOUT(heldRequests() > 0, MarkupDeskTest::loadTimeoutMs);
+    QCOMPARE(failed.count(), 0);
+    view.setLoadTimeout(shortTimeoutMs);
+    QVERIFY(failed.wait(MarkupDeskTest::loadTimeoutMs));
+    const QString reason = failed.first().first().toString();
+    QVERIFY2(reason.contains(held) && reason.contains(u"did not load within"_s), qPrintable(reason));
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(!view.hasDocument());
+
+    view.setLoadTimeout(DezirorHTMLView::defaultLoadTimeoutMs);
+    view.GotoURL(u"http://127.0.0.1:%1/frame.html"_s.arg(m_port), true, false, true, false, {});
+    QVERIFY(ended.wait(MarkupDeskTest::loadTimeoutMs));
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(view.hasDocument());
+    releaseHeldRequests();
 }
 
 void MorselSaveTest::savedMorselLooksTheSameOffline()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package with cpack and checks it: its control fields (dependencies worked out by
-# dpkg-shlibdeps), its contents and conffiles, and lintian (errors fail; warnings are printed). With
+# dpkg-shlibdeps), its contents and conffiles, and lintian (errors fail, and so do its warnings about
+# where the libraries and files lie and overrides nothing needs; other warnings are printed). With
 # VISTREL_PACKAGE_INSTALL_TEST=1, as root in a throw-away container, it also installs the package
 # with apt-get, starts the installed deskagent, purges the package and looks for stray files; it
 # says so when it skips that part.
@@ -28,8 +29,10 @@ recommends=$(sed -n 's/^ Recommends: //p' <<<"$control")
 [[ "$recommends" == *"libmp3lame0"* ]] || fail "Recommends lacks libmp3lame0 (the recorder's MP3 encoder): $recommends"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
-for path in ./usr/bin/deskagent ./usr/bin/shellverb ./usr/bin/vistrel-localservice ./usr/lib/libitemsheet.so ./etc/vistrel/classes.conf \
+for path in ./usr/bin/deskagent ./usr/bin/shellverb ./usr/bin/vistrel-localservice ./usr/lib/vistrel/libitemsheet.so \
+    ./usr/lib/vistrel/libvistrel_core.so ./usr/lib/vistrel/libwebstrip.so ./etc/vistrel/classes.conf \
     ./etc/vistrel/machine.conf ./usr/share/vistrel/new_message.wav \
+    ./usr/share/vistrel/res/thumb.bmp ./usr/share/vistrel/res/failed_thumb.bmp \
     ./usr/share/dbus-1/services/deskagent.PollingClient.service ./usr/share/applications/vistrel-deskagent.desktop \
     ./usr/share/icons/hicolor/64x64/apps/vistrel.png ./usr/share/kio/servicemenus/vistrel-upload.desktop \
     ./usr/share/nemo/actions/vistrel-upload.nemo_action ./usr/share/nautilus-python/extensions/vistrel_upload.py; do
@@ -37,6 +40,17 @@ for path in ./usr/bin/deskagent ./usr/bin/shellverb ./usr/bin/vistrel-localservi
 done
 # A program named after nothing of ours would clash with other packages' in /usr/bin.
 if grep -qxF ./usr/bin/localservice <<<"$contents"; then fail "the local service is installed as /usr/bin/localservice"; fi
+# The suite's libraries are private: none straight in /usr/lib, where the dynamic linker looks for
+# every program. Its pictures belong below /usr/share.
+if grep -E '^\./usr/lib/[^/]+$' <<<"$contents"; then fail "the package puts libraries straight into /usr/lib"; fi
+if grep -E '^\./usr/res(/|$)' <<<"$contents"; then fail "the package installs /usr/res"; fi
+if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx ./triggers; then
+    fail "the package asks for ldconfig, which its private libraries do not need"
+fi
+classes=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./etc/vistrel/classes.conf)
+for control in libitemsheet libpostpanel libmarkupdesk; do
+    grep -qF "text:/usr/lib/vistrel/$control.so" <<<"$classes" || fail "the package's classes file does not name $control.so"
+done
 # Under /usr, save the settings files, which the programs read from the system's /etc/vistrel, and
 # the web host's manifest in the folder Chromium reads.
 if grep -vE "^\./(usr|etc/vistrel|etc/chromium/native-messaging-hosts)(/|\$)|^\./etc/\$|^\./etc/chromium/\$" <<<"$contents"; then
@@ -56,6 +70,10 @@ if command -v lintian >/dev/null; then
     lintian --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 || true
     cat "$out/lintian.log"
     if grep -q '^E: ' "$out/lintian.log"; then fail "lintian reports errors"; fi
+    placement='sharedobject-in-library-directory-missing-soname|custom-library-search-path|shared-library-lacks-version'
+    placement+='|package-name-doesnt-match-sonames|non-standard-dir-in-usr|package-has-unnecessary-activation-of-ldconfig-trigger'
+    placement+='|unused-override|mismatched-override'
+    if grep -E "^[EW]: .*($placement)" "$out/lintian.log"; then fail "lintian warns where files lie"; fi
 else
     echo "lintian is not installed: the package was not checked by it"
 fi

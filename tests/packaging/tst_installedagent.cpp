@@ -90,9 +90,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("keep");
         QTest::newRow("as installed") << QByteArray() << true;
         QTest::newRow("no classes file") << QByteArray() << false;
-        QTest::newRow("an older classes file") << QByteArray("[itemsheet.ShareFileUI]\n"
-                                                             "Library\\%40=\"text:/nowhere/lib/libitemsheet.so\"\n")
-                                               << false;
+        QTest::newRow("an older classes file")
+            << QByteArray("[itemsheet.ShareFileUI]\n"
+                          "Library\\%40=\"text:/nowhere/lib/vistrel/libitemsheet.so\"\n")
+            << false;
     }
 
     void grabOpensTheUploadWindow()
@@ -144,7 +145,7 @@ private Q_SLOTS:
             // What the agent entered is the user's, naming the installed library.
             QFile entered(folders.filePath(u"config/Norvane/classes.conf"_s));
             QVERIFY(entered.open(QIODevice::ReadOnly));
-            QVERIFY(entered.readAll().contains(QFile::encodeName(m_prefix + u"/lib/libpostpanel.so"_s)));
+            QVERIFY(entered.readAll().contains(QFile::encodeName(m_prefix + u"/lib/vistrel/libpostpanel.so"_s)));
         }
     }
 };

@@ -3,6 +3,7 @@
 // own CMake functions for prefixes with characters those files quote, and read back by their readers.
 #include "desktopentry.h"
 #include "execline.h"
+#include "installprefix.h"
 #include "settingsinifile.h"
 
 #include <QDir>
@@ -118,7 +119,7 @@ private Q_SLOTS:
 
         const SettingsIniFile classes(readText(folder.filePath(u"classes.conf"_s)).toUtf8());
         QCOMPARE(classes.text(u"itemsheet.ShareFileUI/Library/@"_s),
-            std::optional<QString>(u"text:"_s + prefix + u"/lib/libitemsheet.so"_s));
+            std::optional<QString>(u"text:"_s + InstallPrefix::libraryFolderFor(prefix) + u"/libitemsheet.so"_s));
     }
 };
 

@@ -390,7 +390,7 @@ private Q_SLOTS:
     void missingToolbarLibraryIsReported()
     {
         QProcess capture;
-        m_environment.insert(u"VISTREL_WEBSTRIP_LIBRARY"_s, m_install.filePath(u"lib/libwebstrip.so"_s));
+        m_environment.insert(u"VISTREL_WEBSTRIP_LIBRARY"_s, m_install.filePath(u"lib/vistrel/libwebstrip.so"_s));
         const bool started = start(capture);
         m_environment.remove(u"VISTREL_WEBSTRIP_LIBRARY"_s);
         QVERIFY(started);

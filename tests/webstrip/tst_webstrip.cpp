@@ -20,7 +20,7 @@ namespace {
 using AddUrlA = int (*)(const char*);
 using AddUrl = int (*)(const char16_t*);
 
-QString libraryPath() { return qEnvironmentVariable("VISTREL_BIN_DIR") + u"/../lib/libwebstrip.so"_s; }
+QString libraryPath() { return qEnvironmentVariable("VISTREL_BIN_DIR") + u"/../lib/vistrel/libwebstrip.so"_s; }
 
 // Runs `call` on a thread of its own while this thread serves the agent's objects; its result.
 template <typename Call> int callBeside(Call call)

@@ -34,7 +34,7 @@ function readPage() {
             return;
         try {
             element.setAttribute(attribute, new URL(value, document.baseURI).href);
-        } catch (e) {
+        } catch {
             // An address that cannot be resolved stays as written.
         }
     };
@@ -116,7 +116,7 @@ async function findSelection(tab) {
     let results = [];
     try {
         results = await api.scripting.executeScript({ target: { tabId: tab.id, allFrames: true }, func: readPage });
-    } catch (e) {
+    } catch {
         // A page extensions may not enter (the browser's own pages) has no selection to give.
     }
     results = results.filter((r) => r && r.result).sort((a, b) => (a.frameId ?? 0) - (b.frameId ?? 0));
@@ -158,7 +158,7 @@ async function pictureBytes(src) {
             parts.push(value);
         }
         return base64(await new Blob(parts).arrayBuffer());
-    } catch (e) {
+    } catch {
         return null;
     }
 }

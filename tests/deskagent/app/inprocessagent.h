@@ -87,7 +87,7 @@ public:
         qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(folders.filePath(QStringLiteral("classes.conf"))));
         if (!AgentTestEnvironment::pointAt(service))
             return QStringLiteral("the machine settings cannot be written");
-        ControlRegistration controls(qEnvironmentVariable("VISTREL_BIN_DIR") + QStringLiteral("/../lib"));
+        ControlRegistration controls(qEnvironmentVariable("VISTREL_BIN_DIR") + QStringLiteral("/../lib/vistrel"));
         if (!controls.registerControls())
             return controls.error();
         // A fully uploaded job closes its progress window by itself.

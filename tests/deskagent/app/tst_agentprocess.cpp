@@ -263,7 +263,7 @@ private Q_SLOTS:
         QVERIFY(!nameOwned());
         // The item details control beside the agent is entered with and without its version.
         const QString itemsheet
-            = QFileInfo(QFileInfo(agentProgram()).dir(), u"../lib/libitemsheet.so"_s).canonicalFilePath();
+            = QFileInfo(QFileInfo(agentProgram()).dir(), u"../lib/vistrel/libitemsheet.so"_s).canonicalFilePath();
         QVERIFY(!itemsheet.isEmpty());
         const auto registered = [&] {
             const QByteArray before = qgetenv("VISTREL_CLASSES_CONF");
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(registered(), QStringList(2, itemsheet));
         // So is the HTML editor.
         const QString markupdesk
-            = QFileInfo(QFileInfo(agentProgram()).dir(), u"../lib/libmarkupdesk.so"_s).canonicalFilePath();
+            = QFileInfo(QFileInfo(agentProgram()).dir(), u"../lib/vistrel/libmarkupdesk.so"_s).canonicalFilePath();
         QVERIFY(!markupdesk.isEmpty());
         const QByteArray before = qgetenv("VISTREL_CLASSES_CONF");
         qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(classesFile));

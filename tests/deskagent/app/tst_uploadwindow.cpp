@@ -3,12 +3,18 @@
 // connection and a thread of their own. The agent is signed in to a local service, and the upload
 // list and item controls are the real plugins, loaded through a classes file of the test's own.
 #include "agentids.h"
+#include "automationresult.h"
+#include "controlnotice.h"
 #include "filepicker.h"
 #include "inprocessagent.h"
+#include "isharefileui.h"
 #include "linklabel.h"
 #include "signindialog.h"
 #include "tipdialog.h"
 
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -40,6 +46,55 @@ GrabItem fileItem(const QString& path)
     item.address = item.savePath = path;
     return item;
 }
+
+// The Thumbnail box of the item page shown now.
+QFrame* shownThumbnailBox(QWidget& window)
+{
+    for (QFrame* frame : window.findChildren<QFrame*>()) {
+        if (frame->inherits("ThumbnailBox") && frame->isVisible())
+            return frame;
+    }
+    return nullptr;
+}
+
+// A file as the file manager hands it over: named after the file.
+GrabItem namedItem(const QString& path)
+{
+    GrabItem item = fileItem(path);
+    item.name = QFileInfo(path).completeBaseName();
+    return item;
+}
+
+// Holds back the notice that the picture of the item for `path` is prepared, so that the item stays
+// as it is while its picture is being prepared for as long as the test looks at it.
+class PreparationHold : public QObject {
+public:
+    explicit PreparationHold(const QString& path)
+        : m_path(path)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool isHolding() const { return m_holding; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const ControlNotice* notice = ControlNotice::from(event);
+        if (!notice || notice->id() != ControlNotice::ImageDoneNotice)
+            return false;
+        auto* item = qobject_cast<IShareFileUI*>(watched);
+        QString url;
+        if (!item || !AutomationResult::succeeded(item->get_URL(url)) || url != m_path)
+            return false;
+        m_holding = true;
+        return true;
+    }
+
+private:
+    QString m_path;
+    bool m_holding = false;
+};
 
 GrabItem linkItem()
 {
@@ -549,6 +604,79 @@ private Q_SLOTS:
         QVERIFY(m_agent.session.foldersXml().contains(name));
         window->reject();
         QTRY_VERIFY(!window);
+    // The whole upload window while one picture is being prepared (the notice that its picture is
+    // done is held back) and another could not be, each item on its own tab; then a small picture
+    // uploaded, its own file shown by the progress window. Screenshots of all three are kept.
+    void picturesAsTheUploadWindowShowsThem()
+    {
+        QVERIFY(SettingsStore::writeSettingNumber(SettingsStore::rootKey(), u"ShowResizeImages"_s, 0));
+        const auto askAgain = qScopeGuard(
+            [] { SettingsStore::writeSettingNumber(SettingsStore::rootKey(), u"ShowResizeImages"_s, 1); });
+        QImage photo(640, 480, QImage::Format_RGB32);
+        photo.fill(QColor(90, 160, 60));
+        const QString held = m_folders.filePath(u"held photo.jpg"_s);
+        QVERIFY(photo.save(held, "JPG"));
+        const QString broken = writeFile(u"broken photo.jpg"_s, "this is no photo\n");
+        PreparationHold hold(held);
+        m_agent.window().grabCommands().runJob(GrabJob { { namedItem(held), namedItem(broken) } });
+        QTRY_VERIFY_WITH_TIMEOUT(!m_agent.uploadWindows.isEmpty(), windowTimeoutMs);
+        QPointer<UploadWindow> window = m_agent.uploadWindows.takeFirst();
+        QVERIFY(window);
+        const auto closeWindow = qScopeGuard([&window] {
+            if (window)
+                window->reject();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible() && shownThumbnailBox(*window), windowTimeoutMs);
+
+        auto* tabs = window->findChild<QTabBar*>();
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 2);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        // A picture that cannot be read shows the failed picture, and why in its tool tip.
+        QTRY_VERIFY_WITH_TIMEOUT(!shownThumbnailBox(*window)->toolTip().isEmpty(), windowTimeoutMs);
+        saveScreenshot(*window, u"upload-window-broken-picture"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.isHolding(), windowTimeoutMs);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QTRY_VERIFY(shownThumbnailBox(*window) && shownThumbnailBox(*window)->toolTip().isEmpty());
+        QVERIFY(!window->isPrepared());
+        QVERIFY(!control<QPushButton>(window, UploadWindow::OkButton)->isEnabled());
+        saveScreenshot(*window, u"upload-window-picture-being-prepared"_s);
+        window->reject();
+
+        // A picture small enough to be its own thumbnail, uploaded with its progress window kept open.
+        const QString uuid = m_agent.createFolder(u"Small"_s);
+        QVERIFY(!uuid.isEmpty());
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor(40, 110, 200));
+        const QString small = m_folders.filePath(u"small photo.jpg"_s);
+        QVERIFY(picture.save(small, "JPG"));
+        QVERIFY(SettingsStore::writeSettingNumber(SettingsStore::rootKey(), u"Upload_AutoClose"_s, 0));
+        const auto autoClose = qScopeGuard(
+            [] { SettingsStore::writeSettingNumber(SettingsStore::rootKey(), u"Upload_AutoClose"_s, 1); });
+        QPointer<ProgressWindow> progress;
+        connect(&m_agent.presenter(), &UploadJobPresenter::windowOpened, this,
+            [&progress](ProgressWindow* opened) { progress = opened; });
+        m_agent.window().grabCommands().runJob(GrabJob { { namedItem(small) } });
+        UploadWindow* upload = m_agent.preparedUploadWindow();
+        QVERIFY(upload);
+        QVERIFY(m_agent.pickFolder(*upload, u"Small"_s));
+        saveScreenshot(*upload, u"upload-window-small-picture"_s);
+        QTest::mouseClick(control<QPushButton>(upload, UploadWindow::OkButton), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(progress && progress->isFinished(), uploadTimeoutMs);
+        auto* thumbnail = control<QLabel>(progress.data(), ProgressWindow::Thumbnail);
+        QVERIFY(thumbnail->isVisible());
+        QCOMPARE(thumbnail->pixmap().size(), picture.size());
+        // Enter closes the finished window: the focus is on its Close button, not left on the list.
+        auto* close = control<QPushButton>(progress.data(), ProgressWindow::CancelButton);
+        QCOMPARE(close->text(), u"Close"_s);
+        QCOMPARE(progress->focusWidget(), close);
+        saveScreenshot(*progress, u"progress-window-small-picture"_s);
+        QFile file(small);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray sent = file.readAll();
+        QTRY_VERIFY_WITH_TIMEOUT(m_service.folderFiles(uuid, token()).values().contains(sent), uploadTimeoutMs);
+        progress->reject();
+        QTRY_VERIFY(!progress || !progress->isVisible());
     }
 
     void uploadWindowsAreBounded()

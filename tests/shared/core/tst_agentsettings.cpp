@@ -72,7 +72,7 @@ private Q_SLOTS:
         const AgentSettings settings;
         const QString expected = m_dir->filePath(installFolder);
         QCOMPARE(settings.installFolder(), expected);
-        QCOMPARE(settings.resourceFolder(), expected + QStringLiteral("/res"));
+        QCOMPARE(settings.resourceFolder(), expected + QStringLiteral("/share/vistrel/res"));
         QCOMPARE(settings.cacheFolder(), expected + QStringLiteral("/Cache"));
         QVERIFY(QFileInfo(expected + QStringLiteral("/Cache")).isDir());
     }
