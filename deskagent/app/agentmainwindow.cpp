@@ -15,6 +15,7 @@
 #include "sessionstate.h"
 #include "sessionworker.h"
 #include "signindialog.h"
+#include "toolbaroffer.h"
 #include "trayicon.h"
 #include "welcomepage.h"
 
@@ -118,12 +119,27 @@ void AgentMainWindow::settleSignInWaitersUnlessPending(const QString& reason)
 
 SignInDialog* AgentMainWindow::signInDialog() const { return m_signInDialog; }
 
+void AgentMainWindow::openToolbarGuide()
+{
+    const QString guide = m_toolbarOffer ? ToolbarOffer::writeGuide(*m_toolbarOffer,
+                              ToolbarOffer::extensionFolder(AgentSettings::instance().installFolder()),
+                              AgentSettings::instance().cacheFolder())
+                                         : QString();
+    if (guide.isEmpty())
+        openHelpPage(QStringLiteral("page1.jsp"));
+    else
+        openPage(guide);
+}
+
 WelcomePage* AgentMainWindow::page()
 {
     if (!m_page) {
         m_page = new WelcomePage(m_session, this);
         layout()->addWidget(m_page);
         connect(m_page, &WelcomePage::command, this, &AgentMainWindow::runCommand);
+        m_toolbarOffer = ToolbarOffer::offer(ToolbarOffer::defaultBrowserCommand());
+        if (m_toolbarOffer)
+            m_page->setToolbarOffered(true, ToolbarOffer::linkText(*m_toolbarOffer));
         m_page->refresh(m_signingIn);
     }
     return m_page;
@@ -212,6 +228,8 @@ void AgentMainWindow::runCommand(int id)
         openHelpPage(QStringLiteral("pageVideo.jsp"));
         break;
     case Welcome::ToolbarLink:
+        openToolbarGuide();
+        break;
     case Welcome::UploaderLink:
         openHelpPage(QStringLiteral("page1.jsp"));
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agentdesktop.h"
+#include "extensioninstalls.h"
 #include "grabcommands.h"
 #include "grabrequests.h"
 
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Credentials;
 class NewVersionDialog;
@@ -127,6 +129,8 @@ private:
     void openNewVersionDialog();
     void openMyVistrel();
     void openHelpPage(const QString& page);
+    // The page that says how to add the browser extension, else the help page of the toolbar.
+    void openToolbarGuide();
     void openPage(const QString& address);
     void toggleRunAtStart();
     void sweepCache();
@@ -147,6 +151,7 @@ private:
     PageOpener m_openPage;
     QString m_cacheFolder;
     WelcomePage* m_page = nullptr;
+    std::optional<ExtensionInstalls::Family> m_toolbarOffer; // the browser family the page offers the toolbar for
     std::unique_ptr<NoticeToast> m_toast; // a window of its own, not a child
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<SessionWorker> m_worker;
