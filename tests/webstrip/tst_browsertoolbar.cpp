@@ -85,17 +85,36 @@ class TestBrowserToolbar : public QObject {
     QProcess m_node;
     QString m_holidayUuid;
 
-    // One command to the popup's driver; its answer, while this thread serves the agent.
-    QJsonObject send(const QJsonObject& command)
+    // One command to a browser's driver; its answer, while this thread serves the agent.
+    static QJsonObject send(QProcess& node, const QJsonObject& command)
     {
-        m_node.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        node.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
         if (!QTest::qWaitFor(
-                [this] { return m_node.canReadLine() || m_node.state() != QProcess::Running; }, browserTimeoutMs))
+                [&node] { return node.canReadLine() || node.state() != QProcess::Running; }, browserTimeoutMs))
             return { { u"ok"_s, false }, { u"error"_s, u"the driver did not answer"_s } };
-        const QJsonObject answer = QJsonDocument::fromJson(m_node.readLine()).object();
+        const QJsonObject answer = QJsonDocument::fromJson(node.readLine()).object();
         if (!answer.value(u"ok"_s).toBool())
-            qWarning().noquote() << command << answer << m_node.readAllStandardError();
+            qWarning().noquote() << command << answer << node.readAllStandardError();
         return answer;
+    }
+
+    QJsonObject send(const QJsonObject& command) { return send(m_node, command); }
+
+    static void quit(QProcess& node)
+    {
+        if (node.state() == QProcess::NotRunning)
+            return;
+        node.write("{\"do\":\"quit\"}\n");
+        if (!QTest::qWaitFor([&node] { return node.state() == QProcess::NotRunning; }, browserTimeoutMs))
+            node.kill();
+        node.waitForFinished();
+    }
+
+    static bool startDriver(QProcess& node, const QString& script, const QJsonObject& job)
+    {
+        node.setWorkingDirectory(sourceFolder() + u"/tests/webstrip/browser"_s);
+        node.start(u"node"_s, { script, QString::fromUtf8(QJsonDocument(job).toJson(QJsonDocument::Compact)) });
+        return node.waitForStarted();
     }
 
     bool done(const QJsonObject& command) { return send(command).value(u"ok"_s).toBool(); }
@@ -128,15 +147,22 @@ class TestBrowserToolbar : public QObject {
     {
         if (!m_service.addUser(bob, password))
             return false;
+        // Bob's own session: the token his sign-in gets.
+        QString token;
         ServiceClient client(
-            ConnectionSettings::fromAgentSettings(AgentSettings::instance()), [] { return QString(); });
+            ConnectionSettings::fromAgentSettings(AgentSettings::instance()), [&token] { return token; });
         FolderRecord folder;
         folder.name = u"Bob's trip"_s;
         MemberList members;
         members.items << MemberRecord { {}, ann, false };
         int count = 0;
-        return client.login(bob, password, {}, {}) && client.createNewFolder(folder)
-            && client.setMembers(folder.uuid, members, count);
+        if (!client.login(bob, password, {}, {}))
+            return false;
+        token = client.token();
+        const bool invited = client.createNewFolder(folder) && client.setMembers(folder.uuid, members, count);
+        if (!invited)
+            qWarning() << "bob's folder:" << client.lastError();
+        return invited;
     }
 
     bool shareWithCarol(const QString& folderUuid)
@@ -290,8 +316,11 @@ private Q_SLOTS:
         QCOMPARE(message.value(u"label"_s).toString(), notice.left(25) + u"..."_s);
         QCOMPARE(message.value(u"title"_s).toString(), notice);
         QVERIFY(screenshots(u"message"_s));
+        // The agent's address for the notice (with the session's token).
+        const QString opened = m_agent.session.messageAddress();
+        QVERIFY(opened.startsWith(address));
         QVERIFY(click(u"[data-command='32770']"_s));
-        QCOMPARE(tabShowing(address), 2);
+        QCOMPARE(tabShowing(opened), 2);
         QVERIFY(m_agent.session.messageText().isEmpty());
         QVERIFY(waitFor(u"document.querySelector(\"[data-command='32770']\").hidden"_s));
         QVERIFY(done({ { u"do"_s, u"waitBadge"_s }, { u"text"_s, QString() } }));

@@ -232,9 +232,10 @@ QJsonObject ToolbarService::click(int command, bool arrow)
     case Rules::MessageButton: {
         if (!signedIn(false))
             return done();
+        // The address goes with the notice: read before the notice is cleared.
         QString address;
-        m_agent->resetMessage();
         m_agent->messageUrl(address);
+        m_agent->resetMessage();
         QJsonObject answer = state();
         if (!address.isEmpty())
             answer.insert(QStringLiteral("open"), address);

@@ -96,7 +96,8 @@ const commands = {
         await popup.waitForFunction(() => document.body.dataset.ready === "true", null, { timeout: waitMs });
         return {};
     },
-    waitFor: async (c) => { await popup.waitForFunction(c.js, null, { timeout: waitMs }); return {}; },
+    // Evaluated as the developer tools would: the page's content security policy forbids eval.
+    waitFor: async (c) => { await until(() => popup.evaluate(c.js), c.js); return {}; },
     band: async () => ({ band: await band() }),
     menu: async () => ({ menu: await menu() }),
     click: async (c) => { await popup.click(c.selector, { timeout: waitMs }); return {}; },
