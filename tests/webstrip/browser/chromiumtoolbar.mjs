@@ -129,4 +129,7 @@ for await (const line of lines) {
     }
     process.stdout.write(JSON.stringify(answer) + "\n");
 }
+lines.close();
 await context.close();
+// Standard input would keep the program waiting for more.
+process.exit(0);

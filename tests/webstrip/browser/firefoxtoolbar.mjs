@@ -50,3 +50,5 @@ try {
 } finally {
     await browser.close();
 }
+// Standard input would keep the program waiting for more.
+process.exit(0);
