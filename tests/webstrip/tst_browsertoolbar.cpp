@@ -281,6 +281,22 @@ private Q_SLOTS:
         QCOMPARE(tabShowing(AgentSettings::instance().tagsUrl(u"beach"_s, m_agent.session.token())), 2);
     }
 
+    // The band without a mouse: Tab and the arrow keys move along it, Down opens a button's menu with
+    // its first item focused, Escape closes it and goes back to the button.
+    void keyboardOpensAndClosesMenus()
+    {
+        QVERIFY(click(u"#search"_s));
+        for (const QString key : { u"Tab"_s, u"ArrowRight"_s, u"ArrowDown"_s })
+            QVERIFY(done({ { u"do"_s, u"press"_s }, { u"key"_s, key } }));
+        QVERIFY(waitFor(u"document.getElementById('menu').dataset.number === '208' "
+                        "&& document.activeElement.textContent === 'Alps'"_s));
+        QVERIFY(done({ { u"do"_s, u"press"_s }, { u"key"_s, u"ArrowDown"_s } }));
+        QVERIFY(waitFor(u"document.activeElement.textContent === 'beach'"_s));
+        QVERIFY(done({ { u"do"_s, u"press"_s }, { u"key"_s, u"Escape"_s } }));
+        QVERIFY(waitFor(u"document.getElementById('menu').hidden "
+                        "&& document.activeElement.closest(\"[data-command='32769']\") !== null"_s));
+    }
+
     // "Show Toolbar Buttons Text Labels" turns the labels of four buttons off, and is kept.
     void labelsCanBeTurnedOff()
     {
