@@ -12,6 +12,7 @@
 #include "progresswindow.h"
 #include "sessionstate.h"
 #include "signindialog.h"
+#include "toolbaroffer.h"
 #include "trayicon.h"
 #include "welcomepage.h"
 
@@ -111,12 +112,27 @@ AgentMainWindow::~AgentMainWindow()
 
 SignInDialog* AgentMainWindow::signInDialog() const { return m_signInDialog; }
 
+void AgentMainWindow::openToolbarGuide()
+{
+    const QString guide = m_toolbarOffer ? ToolbarOffer::writeGuide(*m_toolbarOffer,
+                              ToolbarOffer::extensionFolder(AgentSettings::instance().installFolder()),
+                              AgentSettings::instance().cacheFolder())
+                                         : QString();
+    if (guide.isEmpty())
+        openHelpPage(QStringLiteral("page1.jsp"));
+    else
+        openPage(guide);
+}
+
 WelcomePage* AgentMainWindow::page()
 {
     if (!m_page) {
         m_page = new WelcomePage(m_session, this);
         layout()->addWidget(m_page);
         connect(m_page, &WelcomePage::command, this, &AgentMainWindow::runCommand);
+        m_toolbarOffer = ToolbarOffer::offer(ToolbarOffer::defaultBrowserCommand());
+        if (m_toolbarOffer)
+            m_page->setToolbarOffered(true, ToolbarOffer::linkText(*m_toolbarOffer));
         m_page->refresh(m_controller.isSigningIn());
     }
     return m_page;
@@ -199,6 +215,8 @@ void AgentMainWindow::runCommand(int id)
         openHelpPage(QStringLiteral("pageVideo.jsp"));
         break;
     case Welcome::ToolbarLink:
+        openToolbarGuide();
+        break;
     case Welcome::UploaderLink:
         openHelpPage(QStringLiteral("page1.jsp"));
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agentdesktop.h"
+#include "extensioninstalls.h"
 #include "grabcommands.h"
 #include "grabrequests.h"
 #include "sessioncontroller.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Credentials;
 class NewVersionDialog;
@@ -118,6 +120,8 @@ private:
     void openNewVersionDialog();
     void openMyVistrel();
     void openHelpPage(const QString& page);
+    // The page that says how to add the browser extension, else the help page of the toolbar.
+    void openToolbarGuide();
     void openPage(const QString& address);
     void toggleRunAtStart();
     void sweepCache();
@@ -135,6 +139,7 @@ private:
     PageOpener m_openPage;
     QString m_cacheFolder;
     WelcomePage* m_page = nullptr;
+    std::optional<ExtensionInstalls::Family> m_toolbarOffer; // the browser family the page offers the toolbar for
     std::unique_ptr<NoticeToast> m_toast; // a window of its own, not a child
     std::unique_ptr<TrayIcon> m_tray;
     QTimer m_clickDelay;

@@ -111,9 +111,11 @@ void WelcomePage::updateError()
     control(ErrorLabel)->setHidden(!failed);
 }
 
-void WelcomePage::setToolbarOffered(bool offered)
+void WelcomePage::setToolbarOffered(bool offered, const QString& text)
 {
     m_toolbarOffered = offered;
+    if (!text.isEmpty())
+        static_cast<LinkLabel*>(control(ToolbarLink))->setText(text);
     control(ToolbarLink)->setHidden(!(offered && m_session.isSignedIn()));
 }
 

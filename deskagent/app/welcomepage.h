@@ -28,8 +28,9 @@ public:
     // Shows the error line while the session holds an error, hides it otherwise.
     void updateError();
 
-    // Whether the link to the browser toolbar is offered (hidden until it is).
-    void setToolbarOffered(bool offered);
+    // Whether the link to the browser toolbar is offered (hidden until it is), and with which text
+    // (empty: the link's own).
+    void setToolbarOffered(bool offered, const QString& text = {});
     bool isToolbarOffered() const { return m_toolbarOffered; }
 
     // The child control with that identifier, or null.

@@ -1,13 +1,17 @@
 // The host's side of the browser's pipe: frames arrive in any pieces and come out whole, lengths are
 // bytes, limits hold both ways, and a broken frame gets a clear error instead of a hang. The real
 // host program is then run on a pipe as a browser runs it.
+#include "extensioninstalls.h"
 #include "nativemessagechannel.h"
 #include "nativemessageframer.h"
+#include "webstriphost.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
@@ -174,6 +178,49 @@ private Q_SLOTS:
         QCOMPARE(got[1], (QJsonObject { { u"ok"_s, true }, { u"id"_s, 7 } }));
         QCOMPARE(got[2].value(u"id"_s).toInt(), 8);
         QVERIFY(got[2].value(u"error"_s).toString().contains(u"nonsense"_s));
+    }
+
+    // The browser that started the host, from its arguments: Chromium gives the extension's origin,
+    // Firefox the manifest's path and the add-on's identity.
+    void browserFamilyFromArguments()
+    {
+        using Family = ExtensionInstalls::Family;
+        QCOMPARE(WebstripHost::familyOf({ u"chrome-extension://gohalfmanhdbljjfmjjgclcdhomljkdc/"_s }),
+            std::optional(Family::Chromium));
+        QCOMPARE(WebstripHost::familyOf(
+                     { u"/home/u/.mozilla/native-messaging-hosts/x.json"_s, u"webstrip@vistrel.norvane"_s }),
+            std::optional(Family::Firefox));
+        QCOMPARE(WebstripHost::familyOf({}), std::optional<Family>());
+    }
+
+    // The toolbar's first words: the host records the extension's version for its browser family and,
+    // with no agent running, a refresh says so without starting one.
+    void hostRecordsTheExtensionAndStartsNoAgent()
+    {
+        QTemporaryDir config;
+        QProcess host;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_CONFIG_HOME"_s, config.path());
+        host.setProcessEnvironment(environment);
+        host.setProgram(qEnvironmentVariable("VISTREL_BIN_DIR") + u"/webstrip-host"_s);
+        host.setArguments({ u"/tmp/norvane.vistrel.webstrip.json"_s, u"webstrip@vistrel.norvane"_s });
+        host.start();
+        QVERIFY(host.waitForStarted());
+        host.write(framed(R"({"toolbar":"hello","version":"2.1.0","id":1})") + framed(R"({"toolbar":"state","id":2})"));
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished(30000));
+        NativeMessageFramer answers;
+        answers.feed(host.readAllStandardOutput());
+        QList<QJsonObject> got;
+        while (const auto answer = answers.next())
+            got << answer->object;
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got[0], (QJsonObject { { u"ok"_s, true }, { u"id"_s, 1 } }));
+        QCOMPARE(got[1].value(u"id"_s).toInt(), 2);
+        QCOMPARE(got[1].value(u"agent"_s), QJsonValue(false));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        QCOMPARE(ExtensionInstalls::version(ExtensionInstalls::Family::Firefox), u"2.1.0"_s);
+        QCOMPARE(ExtensionInstalls::version(ExtensionInstalls::Family::Chromium), QString());
     }
 };
 

@@ -1,7 +1,9 @@
-// The extension's background: the context-menu entry and the grabs it and the toolbar make. Page work
-// runs in the page (readPage, injected into every frame); everything else happens in webstrip-host,
-// reached by native messaging, which hands the grab to the agent. The same file runs as Chromium's
-// service worker and as Firefox's background script.
+// The extension's background: the context-menu entry, the grabs it and the toolbar make, and the
+// toolbar button's state. Page work runs in the page (readPage, injected into every frame);
+// everything else happens in webstrip-host, reached by native messaging, which talks to the agent.
+// The host also tells us when the agent has news: the button's badge then shows whether a message
+// waits, and an open popup is given the new state. The same file runs as Chromium's service worker
+// and as Firefox's background script.
 "use strict";
 
 const api = globalThis.browser ?? globalThis.chrome;
@@ -61,11 +63,9 @@ function readPage() {
     return page;
 }
 
-// One host serves the grabs of a while: it is started on the first grab and let go when it has had
-// nothing to do for idleMs, so a burst of grabs does not start a program for each.
-const idleMs = 30000;
+// One host serves the extension while the browser runs: besides answering, it tells us when the
+// agent has news, so the port stays open (which also keeps Chromium's service worker alive).
 let port = null;
-let idleTimer = null;
 let nextId = 1;
 const waiting = new Map();
 
@@ -74,13 +74,15 @@ function hostPort() {
         return port;
     port = api.runtime.connectNative(hostName);
     port.onMessage.addListener((answer) => {
+        if (answer.event === "newData") {
+            refresh();
+            return;
+        }
         const resolve = waiting.get(answer.id);
         if (!resolve)
             return;
         waiting.delete(answer.id);
         resolve(answer);
-        if (waiting.size === 0)
-            idleTimer = setTimeout(() => port && port.disconnect(), idleMs);
     });
     port.onDisconnect.addListener((gone) => {
         const lastError = api.runtime.lastError || gone.error;
@@ -100,7 +102,6 @@ function send(message) {
         return Promise.resolve({ ok: false, error: "The grab is too large to hand over." });
     return new Promise((resolve) => {
         const id = nextId++;
-        clearTimeout(idleTimer);
         waiting.set(id, resolve);
         try {
             hostPort().postMessage({ ...message, id });
@@ -201,7 +202,82 @@ async function grabIt(info, tab) {
     return send({ grab: "page", title: found.title, url: found.url });
 }
 
-globalThis.vistrel = { grabIt, grabSelection, grabPage, grabPicture };
+// The toolbar. The popup asks through toolbar(); the state the host last gave is kept for the badge
+// and handed to every open popup.
+let lastState = null;
+
+function applyState(state) {
+    lastState = state;
+    const waits = state.signedIn && state.message !== "";
+    api.action.setBadgeText({ text: waits ? "!" : "" });
+    api.action.setTitle({ title: waits ? state.message : api.i18n.getMessage("extensionName") });
+    // Every open popup shows the new state; with none open nobody listens.
+    api.runtime.sendMessage({ vistrel: "state", state }).catch(() => {});
+}
+
+// A toolbar request to the host; a state in its answer is applied at once.
+async function toolbar(request) {
+    const answer = await send(request);
+    if (answer.state)
+        applyState(answer.state);
+    return answer;
+}
+
+// The agent's state again: on the host's news, at start, and when asked.
+async function refresh() {
+    const answer = await toolbar({ toolbar: "state" });
+    return answer.state ?? lastState;
+}
+
+// The tab of `windowId` that shows the page the toolbar acts on: the active one, unless that is a
+// page of this extension (the popup opened as a page), then the one looked at last; in another window
+// when this one shows only the extension's pages.
+async function pageTab(windowId) {
+    const own = api.runtime.getURL("");
+    const pages = async (query) => (await api.tabs.query(query)).filter((t) => !(t.url || "").startsWith(own));
+    const latest = (tabs) => tabs.sort((a, b) => (b.lastAccessed ?? 0) - (a.lastAccessed ?? 0))[0];
+    const tabs = await pages(windowId === undefined ? { lastFocusedWindow: true } : { windowId });
+    return tabs.find((t) => t.active) ?? latest(tabs) ?? latest(await pages({ windowType: "normal" }));
+}
+
+// Pages the toolbar opens replace the page in the current tab of its window.
+async function openPage(address, windowId) {
+    if (!/^https?:\/\//i.test(address))
+        return { ok: false, error: "Only web pages are opened." };
+    const tab = await pageTab(windowId);
+    if (tab)
+        await api.tabs.update(tab.id, { url: address });
+    else
+        await api.tabs.create({ url: address, windowId });
+    return { ok: true };
+}
+
+// The web grabs of the toolbar on the page of its window.
+async function toolbarGrab(kind, windowId) {
+    const tab = await pageTab(windowId);
+    if (!tab)
+        return { ok: false, found: false };
+    return kind === "selection" ? grabSelection(tab) : grabPage(tab, kind === "link");
+}
+
+globalThis.vistrel = { grabIt, grabSelection, grabPage, grabPicture, toolbar, refresh, openPage, toolbarGrab,
+    state: () => lastState };
+
+api.runtime.onMessage.addListener((message, sender, sendResponse) => {
+    let work = null;
+    if (message.vistrel === "toolbar")
+        work = toolbar(message.request);
+    else if (message.vistrel === "refresh")
+        work = refresh().then((state) => ({ state }));
+    else if (message.vistrel === "open")
+        work = openPage(message.address, message.windowId);
+    else if (message.vistrel === "grab")
+        work = toolbarGrab(message.kind, message.windowId);
+    if (!work)
+        return false;
+    work.then(sendResponse, (e) => sendResponse({ ok: false, error: String(e && e.message ? e.message : e) }));
+    return true;
+});
 
 api.runtime.onInstalled.addListener(() => {
     api.contextMenus.create({ id: menuId, title: api.i18n.getMessage("grabIt"),
@@ -215,3 +291,11 @@ api.contextMenus.onClicked.addListener((info, tab) => {
                 console.warn("Vistrel grab:", answer.error);
         });
 });
+
+// Once, a second after the browser (and with it this script) starts: the host learns which version
+// runs here, and the button shows the agent's state.
+api.action.setBadgeBackgroundColor({ color: "#c80000" });
+setTimeout(() => {
+    send({ toolbar: "hello", version: api.runtime.getManifest().version });
+    refresh();
+}, 1000);

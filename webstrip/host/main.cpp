@@ -42,7 +42,8 @@ int main(int argc, char* argv[])
         return check();
     if (browser < 0)
         return 1;
-    WebstripHost host(AgentSettings::instance().cacheFolder(), STDIN_FILENO, browser);
+    WebstripHost host(AgentSettings::instance().cacheFolder(), STDIN_FILENO, browser,
+        WebstripHost::familyOf(QCoreApplication::arguments().mid(1)));
     QObject::connect(&host, &WebstripHost::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     return app.exec();
 }

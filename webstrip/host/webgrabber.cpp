@@ -75,10 +75,12 @@ QStringList realSuffixes(const QString& path)
 
 } // namespace
 
-WebGrabber::WebGrabber(const QString& cacheFolder, const QDBusConnection& bus, QObject* parent)
+WebGrabber::WebGrabber(
+    const QString& cacheFolder, const QDBusConnection& bus, ToolbarService::FolderPicker folderPicker, QObject* parent)
     : QObject(parent)
     , m_cacheFolder(cacheFolder)
     , m_bus(bus)
+    , m_toolbar(bus, std::move(folderPicker))
 {
 }
 
@@ -86,6 +88,8 @@ void WebGrabber::handle(const QJsonObject& request) { Q_EMIT answered(answer(req
 
 QJsonObject WebGrabber::answer(const QJsonObject& request)
 {
+    if (request.contains(QStringLiteral("toolbar")))
+        return m_toolbar.answer(request);
     const QString grab = text(request, "grab");
     QJsonObject result;
     if (grab == QLatin1String("selection"))

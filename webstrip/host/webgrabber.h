@@ -7,9 +7,11 @@
 //       the page's address is handed over with GrabWebAddress;
 //   {"grab":"picture", "title", "url", "src", "data" (Base64, optional)}
 //       the picture is copied into the cache folder under its own name and handed over with GrabFile.
-// An answer is {"ok": true} or {"ok": false, "error": "..."}, with the request's "id", "agent": false
-// when the agent could not be reached and, for a picture, "copied". Lives on a worker thread: a grab
-// waits for the agent and for downloads, never the host's pipe.
+// Requests with "toolbar" are the toolbar's (ToolbarService). An answer is {"ok": true} or {"ok": false, "error":
+// "..."}, with the request's "id", "agent": false when the agent could not be reached and, for a picture, "copied".
+// Lives on a worker thread: a grab waits for the agent and for downloads, never the host's pipe.
+#include "toolbarservice.h"
+
 #include <QDBusConnection>
 #include <QJsonObject>
 #include <QObject>
@@ -23,7 +25,7 @@ class WebGrabber : public QObject {
 public:
     // Grabs write into `cacheFolder` (created when missing) and reach the agent over `bus`.
     WebGrabber(const QString& cacheFolder, const QDBusConnection& bus = QDBusConnection::sessionBus(),
-        QObject* parent = nullptr);
+        ToolbarService::FolderPicker folderPicker = {}, QObject* parent = nullptr);
 
     // The answer to one request; called directly by tests, queued by the host.
     QJsonObject answer(const QJsonObject& request);
@@ -52,4 +54,5 @@ private:
 
     QString m_cacheFolder;
     QDBusConnection m_bus;
+    ToolbarService m_toolbar;
 };

@@ -102,6 +102,8 @@ public:
             return QStringLiteral("the automation objects cannot be exported");
         if (!QDBusConnection::sessionBus().registerService(AgentBusContract::serviceName))
             return QStringLiteral("the agent's bus name is taken");
+        // As in the program: the window's news go out as the factory's NewData signal.
+        connect(m_window.get(), &AgentMainWindow::newData, &m_automation->factory(), &PollingClientFactory::NewData);
         connect(&m_window->grabCommands(), &GrabCommands::uploadWindowOpened, this,
             [this](UploadWindow* window) { uploadWindows.append(window); });
         return {};
@@ -118,6 +120,8 @@ public:
     }
 
     AgentMainWindow& window() { return *m_window; }
+    // Tells the agent's clients that the session changed, as the agent does after a refresh.
+    void announceNewData() { Q_EMIT m_automation->factory().NewData(); }
     UploadJobPresenter& presenter() { return m_automation->presenter(); }
     AgentAutomation& automation() { return *m_automation; }
 
