@@ -1,5 +1,5 @@
-#include "installprefix.h"
-#include "settingshive.h"
+#include "settings/installprefix.h"
+#include "settings/settingshive.h"
 #include "testfiles.h"
 
 #include <QFile>

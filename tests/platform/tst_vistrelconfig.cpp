@@ -1,4 +1,4 @@
-#include "settingshive.h"
+#include "settings/settingshive.h"
 #include "testfiles.h"
 
 #include <QFile>
