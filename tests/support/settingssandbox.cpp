@@ -3,10 +3,15 @@
 #include <QDir>
 #include <QFile>
 
+SettingsSandbox* SettingsSandbox::s_live = nullptr;
+
 SettingsSandbox::SettingsSandbox(Parts parts)
 {
     if (!m_dir.isValid())
         return;
+    if (s_live)
+        s_live->restore();
+    s_live = this;
     if (parts.testFlag(Part::Config))
         set("XDG_CONFIG_HOME", configHome());
     if (parts.testFlag(Part::Machine))
@@ -30,6 +35,13 @@ SettingsSandbox::SettingsSandbox(Parts parts)
 
 SettingsSandbox::~SettingsSandbox()
 {
+    if (s_live == this)
+        s_live = nullptr;
+    restore();
+}
+
+void SettingsSandbox::restore()
+{
     // Last set, first restored, so a variable set twice gets its first value back.
     for (auto saved = m_saved.rbegin(); saved != m_saved.rend(); ++saved) {
         if (saved->second)
@@ -37,6 +49,7 @@ SettingsSandbox::~SettingsSandbox()
         else
             qunsetenv(saved->first.constData());
     }
+    m_saved.clear();
 }
 
 bool SettingsSandbox::isValid() const { return m_dir.isValid(); }

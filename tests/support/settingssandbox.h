@@ -7,7 +7,8 @@
 // outside turned off). The cache and data folders and HOME move there only when asked for: programs
 // with windows rebuild their font cache in a fresh cache folder. Every variable it set or changed
 // (also through set() and unset()) is put back as it was when the sandbox goes, and its folder is
-// removed. One sandbox at a time.
+// removed. One sandbox lives at a time: a new one first puts back the variables of the one before, so
+// `m_sandbox = std::make_unique<SettingsSandbox>()` in a test's init() starts each test afresh.
 #include <QFlags>
 #include <QProcessEnvironment>
 #include <QString>
@@ -50,6 +51,9 @@ public:
 
 private:
     void remember(const char* name);
+    void restore();
+
+    static SettingsSandbox* s_live;
 
     QTemporaryDir m_dir;
     std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;

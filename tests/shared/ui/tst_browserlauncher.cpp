@@ -162,7 +162,6 @@ private Q_SLOTS:
 
     void init()
     {
-        m_sandbox.reset(); // the previous test's variables go first
         m_sandbox = std::make_unique<SettingsSandbox>(SettingsSandbox::settings() | SettingsSandbox::Part::Data);
         QVERIFY(m_sandbox->isValid());
         for (const char* folder : { "bin", "data/applications", "records", "nodata" })
