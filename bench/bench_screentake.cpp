@@ -5,10 +5,10 @@
 //    every screen, the rectangle cut out, the quality 100 JPEG written), called in this process,
 //    against ImageMagick's `import -window root` followed by `convert -quality 100`.
 // bench_screentake (bench_screentake.sh) gives it its own Xvfb screen of that size.
-#include "capturefile.h"
-#include "captureshape.h"
-#include "shapechoice.h"
-#include "x11screensnapshot.h"
+#include "handover/capturefile.h"
+#include "shapes/captureshape.h"
+#include "shapes/shapechoice.h"
+#include "snapshot/x11screensnapshot.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Encoding 60 s of speech-like sound to MP3 through the recorder's encoder, against the lame command
 // line with the same settings in the same run: interleaved pairs, the median ratio and its spread.
 // The two outputs are compared byte for byte.
-#include "mp3encoder.h"
-#include "waveformat.h"
+#include "sound/mp3encoder.h"
+#include "sound/waveformat.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

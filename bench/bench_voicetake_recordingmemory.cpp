@@ -2,9 +2,9 @@
 // through the recording file at full speed, in the capture's chunk size, and is saved as a wave
 // file; the peak after 1 and after 10 minutes of sound must be the same within 1 MB. (The sound
 // server delivers in real time only, so the stream stands in for it.)
-#include "pulseaudioinput.h"
-#include "recordingfile.h"
-#include "waveformat.h"
+#include "sound/pulseaudioinput.h"
+#include "sound/recordingfile.h"
+#include "sound/waveformat.h"
 
 #include <QCoreApplication>
 #include <QFile>

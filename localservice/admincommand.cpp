@@ -1,8 +1,8 @@
 #include "admincommand.h"
 
-#include "passwordhash.h"
-#include "servicecore.h"
-#include "textlimit.h"
+#include "store/passwordhash.h"
+#include "store/servicecore.h"
+#include "store/textlimit.h"
 
 #include <QRegularExpression>
 

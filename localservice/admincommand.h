@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accountstore.h"
+#include "store/accountstore.h"
 
 #include <QList>
 #include <QString>

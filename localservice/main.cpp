@@ -1,7 +1,7 @@
 // localservice: the embedded Vistrel service for the demo and the end-to-end tests.
 #include "admincommand.h"
-#include "localserver.h"
-#include "servicecore.h"
+#include "http/localserver.h"
+#include "store/servicecore.h"
 
 #include <QMap>
 #include <QStringList>

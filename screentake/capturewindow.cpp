@@ -1,12 +1,12 @@
 #include "capturewindow.h"
 
-#include "capturefile.h"
-#include "capturemimedata.h"
 #include "capturetip.h"
+#include "handover/capturefile.h"
+#include "handover/capturemimedata.h"
+#include "handover/webstriplibrary.h"
 #include "screentakeids.h"
 #include "screentakestrings.h"
-#include "shapechoice.h"
-#include "webstriplibrary.h"
+#include "shapes/shapechoice.h"
 
 #include <QClipboard>
 #include <QDrag>

@@ -7,7 +7,7 @@
 // selection; done() says the run is over, keepClipboard() and keepDrop() that it must live on to
 // serve the clipboard or the drop. The capture file is removed with the window unless it was
 // handed over for upload.
-#include "captureshape.h"
+#include "shapes/captureshape.h"
 
 #include <QBasicTimer>
 #include <QFontMetrics>

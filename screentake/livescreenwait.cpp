@@ -1,7 +1,7 @@
 #include "livescreenwait.h"
 
 #include "capturewindow.h"
-#include "x11screensnapshot.h"
+#include "snapshot/x11screensnapshot.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

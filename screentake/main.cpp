@@ -2,17 +2,17 @@
 // on for upload, to another program by drag and drop, or to the clipboard. Exits with 1 when another
 // capture runs, else 0.
 #include "agentsettings.h"
-#include "capturefile.h"
 #include "capturewindow.h"
 #include "displayguard.h"
-#include "dropfinishwatch.h"
+#include "handover/capturefile.h"
+#include "handover/dropfinishwatch.h"
 #include "livescreenwait.h"
-#include "screensnapshot.h"
 #include "screentakeids.h"
 #include "screentakestrings.h"
-#include "shapechoice.h"
+#include "shapes/shapechoice.h"
 #include "singleinstance.h"
-#include "x11screensnapshot.h"
+#include "snapshot/screensnapshot.h"
+#include "snapshot/x11screensnapshot.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,10 +2,10 @@
 
 #include "agentconnection.h"
 #include "controlid.h"
-#include "mp3encoder.h"
 #include "recordingnames.h"
+#include "sound/mp3encoder.h"
+#include "sound/waveformat.h"
 #include "voicestrings.h"
-#include "waveformat.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,7 +8,7 @@
 // also ends a playback; closing with a recording not handed over asks first. The files it writes
 // (the wave and MP3 files) are removed once encoded, refused or abandoned; a handed-over MP3 is
 // the agent's.
-#include "voicerecorder.h"
+#include "sound/voicerecorder.h"
 #include "voicetakeids.h"
 
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the local service's web-service request reader, then asks the parsed
 // request for everything an operation may ask for.
-#include "soaprequest.h"
+#include "soap/soaprequest.h"
 
 #include <cstddef>
 #include <cstdint>

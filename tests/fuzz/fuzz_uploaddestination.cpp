@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the check of an upload's destination name, as the header brings them.
 // A name the check lets through must be one the upload area can use as a relative path.
-#include "uploadarea.h"
+#include "store/uploadarea.h"
 
 #include <QDir>
 #include <cstddef>

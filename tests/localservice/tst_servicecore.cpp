@@ -1,14 +1,14 @@
 // The local service's parts that decide on client input, checked without a running server.
 #include "admincommand.h"
-#include "answerwriter.h"
-#include "boundedinflate.h"
 #include "documentrecord.h"
-#include "documentstore.h"
-#include "folderoperations.h"
-#include "servicedatabase.h"
+#include "http/boundedinflate.h"
 #include "servicetestclient.h"
-#include "soaprequest.h"
-#include "uploadarea.h"
+#include "soap/answerwriter.h"
+#include "soap/folderoperations.h"
+#include "soap/soaprequest.h"
+#include "store/documentstore.h"
+#include "store/servicedatabase.h"
+#include "store/uploadarea.h"
 
 #include <QtTest>
 

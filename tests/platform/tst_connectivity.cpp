@@ -1,4 +1,4 @@
-#include "networkconnectivity.h"
+#include "connectivity/networkconnectivity.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // Desktop-entry files: the Exec line's words, an application's command, the autostart entry and the
 // bus's activation file, all read and written through the one desktop-entry reader and writer.
-#include "autostartentry.h"
-#include "dbusactivationfile.h"
-#include "desktopentry.h"
-#include "desktopentryfile.h"
-#include "execline.h"
+#include "desktopentry/autostartentry.h"
+#include "desktopentry/dbusactivationfile.h"
+#include "desktopentry/desktopentry.h"
+#include "desktopentry/desktopentryfile.h"
+#include "desktopentry/execline.h"
 #include "testfiles.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // The compositor's idle time on the session bus, against a stand-in compositor on the test's own bus.
 #include "compositoridlepeer.h"
-#include "sessionbusidletime.h"
+#include "idletime/sessionbusidletime.h"
 
 #include <QElapsedTimer>
 #include <QTest>

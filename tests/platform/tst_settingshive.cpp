@@ -1,10 +1,10 @@
-#include "installprefix.h"
-#include "settingshive.h"
+#include "settings/installprefix.h"
+#include "settings/settingshive.h"
+#include "settingssandbox.h"
 #include "testfiles.h"
 
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -29,18 +29,15 @@ class TestSettingsHive : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsSandbox> m_sandbox;
 
-    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString path(const QString& name) const { return m_sandbox->filePath(name); }
 
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
-        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(path(QStringLiteral("etc/machine.conf"))));
-        qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(path(QStringLiteral("etc/classes.conf"))));
+        m_sandbox = std::make_unique<SettingsSandbox>();
+        QVERIFY(m_sandbox->isValid());
     }
 
     void filesFollowTheEnvironment()

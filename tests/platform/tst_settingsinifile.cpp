@@ -1,4 +1,4 @@
-#include "settingsinifile.h"
+#include "settings/settingsinifile.h"
 #include "testfiles.h"
 
 #include <QDataStream>

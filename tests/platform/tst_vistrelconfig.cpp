@@ -1,9 +1,9 @@
-#include "settingshive.h"
+#include "settings/settingshive.h"
+#include "settingssandbox.h"
 #include "testfiles.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -24,9 +24,9 @@ class TestVistrelConfig : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsSandbox> m_sandbox;
 
-    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString path(const QString& name) const { return m_sandbox->filePath(name); }
 
     Run run(const QStringList& arguments) const
     {
@@ -45,11 +45,8 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(!qEnvironmentVariableIsEmpty("VISTREL_BIN_DIR"));
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
-        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(path(QStringLiteral("etc/machine.conf"))));
-        qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(path(QStringLiteral("etc/classes.conf"))));
+        m_sandbox = std::make_unique<SettingsSandbox>();
+        QVERIFY(m_sandbox->isValid());
     }
 
     void setGetDelete_data()

@@ -2,7 +2,7 @@
 // bus (its own connection, on a thread of its own, owning org.freedesktop.portal.Desktop): the picture
 // it names becomes the frozen screen, each refusal or failure is reported with its reason, and the
 // program, switched to the portal under Xvfb, shows the portal's picture or the failure box and ends.
-#include "portalscreensnapshot.h"
+#include "snapshot/portalscreensnapshot.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

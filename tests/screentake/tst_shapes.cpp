@@ -1,15 +1,15 @@
 // The capture shapes without a screen: which shape a command line picks, the outlines, the cut-out
 // picture of each shape as saved to JPEG, the capture file names and the HTML clipboard text.
-#include "capturefile.h"
-#include "capturemimedata.h"
-#include "captureshape.h"
-#include "ellipseshape.h"
-#include "htmlclipboardtext.h"
-#include "irregularshape.h"
-#include "parallelogramshape.h"
-#include "roundedrectangleshape.h"
-#include "shapechoice.h"
-#include "triangleshape.h"
+#include "handover/capturefile.h"
+#include "handover/capturemimedata.h"
+#include "handover/htmlclipboardtext.h"
+#include "shapes/captureshape.h"
+#include "shapes/ellipseshape.h"
+#include "shapes/irregularshape.h"
+#include "shapes/parallelogramshape.h"
+#include "shapes/roundedrectangleshape.h"
+#include "shapes/shapechoice.h"
+#include "shapes/triangleshape.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The MP3 encoding of a recording's wave file: the frames' settings, the information tag, the same
 // file as the lame command line makes with these settings, an empty recording, and the failures
 // that must leave no MP3 file behind.
-#include "mp3encoder.h"
-#include "waveformat.h"
+#include "sound/mp3encoder.h"
+#include "sound/waveformat.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The recorder's sound device against a real PulseAudio daemon: a tone recorded with a pause, saved
 // as a wave file and encoded to MP3; the device errors; a recording cut short by a full disk.
-#include "mp3encoder.h"
 #include "pulsedaemon.h"
+#include "sound/mp3encoder.h"
+#include "sound/voicerecorder.h"
+#include "sound/waveformat.h"
 #include "soundcheck.h"
-#include "voicerecorder.h"
-#include "waveformat.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "agentsettings.h"
 #include "settingshive.h"
+#include "settingssandbox.h"
 #include "settingsstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -40,18 +40,15 @@ class TestAgentSettings : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsSandbox> m_sandbox;
 
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config"))));
-        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(m_dir->filePath(QStringLiteral("machine.conf"))));
-        qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(m_dir->filePath(QStringLiteral("classes.conf"))));
-        qunsetenv("http_proxy");
-        qunsetenv("HTTP_PROXY");
+        m_sandbox = std::make_unique<SettingsSandbox>();
+        QVERIFY(m_sandbox->isValid());
+        m_sandbox->unset("http_proxy");
+        m_sandbox->unset("HTTP_PROXY");
     }
 
     void installedFolders_data()
@@ -67,10 +64,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, appPath);
         QFETCH(QString, installFolder);
-        QVERIFY(SettingsHive(Hive::Machine).setText(appPathKey, QString(), m_dir->filePath(appPath)));
+        QVERIFY(SettingsHive(Hive::Machine).setText(appPathKey, QString(), m_sandbox->filePath(appPath)));
 
         const AgentSettings settings;
-        const QString expected = m_dir->filePath(installFolder);
+        const QString expected = m_sandbox->filePath(installFolder);
         QCOMPARE(settings.installFolder(), expected);
         QCOMPARE(settings.resourceFolder(), expected + QStringLiteral("/share/vistrel/res"));
         QCOMPARE(settings.cacheFolder(), expected + QStringLiteral("/Cache"));
@@ -81,16 +78,14 @@ private Q_SLOTS:
     // a path through a file stands for it, since it holds even for root.
     void cacheFolderFallsBackToTheUsersCache()
     {
-        QFile blocker(m_dir->filePath(QStringLiteral("usr")));
+        QFile blocker(m_sandbox->filePath(QStringLiteral("usr")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QVERIFY(SettingsHive(Hive::Machine).setText(appPathKey, QString(), blocker.fileName()));
-        const QByteArray userCache = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("cache"))));
+        m_sandbox->set("XDG_CACHE_HOME", m_sandbox->cacheHome());
 
         const QString folder = AgentSettings().cacheFolder();
-        qputenv("XDG_CACHE_HOME", userCache);
-        QCOMPARE(folder, m_dir->filePath(QStringLiteral("cache/vistrel")));
+        QCOMPARE(folder, m_sandbox->filePath(QStringLiteral("cache/vistrel")));
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
     }
@@ -185,7 +180,7 @@ private Q_SLOTS:
             QVERIFY(user.setNumber(internetKey, QStringLiteral("ProxyEnable"), *enable));
         if (!server.isEmpty())
             QVERIFY(user.setText(internetKey, QStringLiteral("ProxyServer"), server));
-        qputenv(variable.constData(), environment.toUtf8());
+        m_sandbox->set(variable.constData(), environment);
 
         const AgentSettings::Proxy expected { host, port };
         QCOMPARE(AgentSettings().proxy(), expected);
@@ -294,7 +289,8 @@ private Q_SLOTS:
     void firstUseFromManyThreads()
     {
         setServiceAddress(QStringLiteral("vistrel.test"), 8080);
-        QVERIFY(SettingsHive(Hive::Machine).setText(appPathKey, QString(), m_dir->filePath(QStringLiteral("inst"))));
+        QVERIFY(
+            SettingsHive(Hive::Machine).setText(appPathKey, QString(), m_sandbox->filePath(QStringLiteral("inst"))));
 
         const AgentSettings settings;
         std::vector<QString> seen(8);
@@ -309,7 +305,7 @@ private Q_SLOTS:
             thread.join();
 
         const QString expected = QStringLiteral("http://vistrel.test:8080/|")
-            + m_dir->filePath(QStringLiteral("inst/Cache")) + QLatin1Char('|');
+            + m_sandbox->filePath(QStringLiteral("inst/Cache")) + QLatin1Char('|');
         for (const QString& result : seen)
             QCOMPARE(result, expected);
     }

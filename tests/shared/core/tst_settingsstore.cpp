@@ -1,8 +1,8 @@
 #include "settingshive.h"
+#include "settingssandbox.h"
 #include "settingsstore.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -14,16 +14,13 @@ class TestSettingsStore : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsSandbox> m_sandbox;
 
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config"))));
-        qputenv("VISTREL_MACHINE_CONF", QFile::encodeName(m_dir->filePath(QStringLiteral("machine.conf"))));
-        qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(m_dir->filePath(QStringLiteral("classes.conf"))));
+        m_sandbox = std::make_unique<SettingsSandbox>();
+        QVERIFY(m_sandbox->isValid());
     }
 
     void settingsLiveInTheUsersSettingsKey_data()

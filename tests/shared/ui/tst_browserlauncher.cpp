@@ -1,8 +1,8 @@
 #include "browserlauncher.h"
+#include "settingssandbox.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -28,8 +28,6 @@ struct Launch {
 };
 
 QString fakeBrowser() { return QStringLiteral(FAKE_BROWSER_PATH); }
-
-void setEnv(const char* name, const QString& value) { qputenv(name, QFile::encodeName(value)); }
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -109,11 +107,10 @@ class TestBrowserLauncher : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QByteArray m_path;
+    std::unique_ptr<SettingsSandbox> m_sandbox;
     QString m_startFolder;
 
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
+    QString path(const QString& relative) const { return m_sandbox->filePath(relative); }
     QString recordFolder() const { return path(QStringLiteral("records")); }
     QString releaseFile() const { return path(QStringLiteral("release")); }
 
@@ -122,7 +119,7 @@ private:
     void installBrowser(
         const QString& desktopId, const QString& programPath, const QString& linkPath, const QString& execTemplate)
     {
-        setEnv("VISTREL_FAKE_DEFAULT_BROWSER", desktopId);
+        m_sandbox->set("VISTREL_FAKE_DEFAULT_BROWSER", desktopId);
         if (programPath.isEmpty())
             return;
         QVERIFY(QDir().mkpath(QFileInfo(path(programPath)).absolutePath()));
@@ -159,28 +156,26 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_path = qgetenv("PATH");
         m_startFolder = QDir::currentPath();
         QVERIFY(QFileInfo(fakeBrowser()).isExecutable());
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        m_sandbox = std::make_unique<SettingsSandbox>(SettingsSandbox::settings() | SettingsSandbox::Part::Data);
+        QVERIFY(m_sandbox->isValid());
         for (const char* folder : { "bin", "data/applications", "records", "nodata" })
-            QVERIFY(QDir(m_dir->path()).mkpath(QString::fromLatin1(folder)));
+            QVERIFY(QDir(m_sandbox->path()).mkpath(QString::fromLatin1(folder)));
         for (const char* tool : { "bin/xdg-open", "bin/xdg-settings" })
             QVERIFY(QFile::link(fakeBrowser(), path(QString::fromLatin1(tool))));
         // Only the fakes can be found: no real browser or opener of this machine ever starts.
-        setEnv("PATH", path(QStringLiteral("bin")));
-        setEnv("XDG_DATA_HOME", path(QStringLiteral("data")));
-        setEnv("XDG_DATA_DIRS", path(QStringLiteral("nodata")));
-        setEnv("VISTREL_FAKE_RECORD_DIR", recordFolder());
-        qunsetenv("VISTREL_FAKE_DEFAULT_BROWSER");
-        qunsetenv("VISTREL_FAKE_SETTINGS_HANG");
-        qunsetenv("VISTREL_FAKE_BROWSER_HOLD");
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_sandbox->set("PATH", path(QStringLiteral("bin")));
+        m_sandbox->set("XDG_DATA_DIRS", path(QStringLiteral("nodata")));
+        m_sandbox->set("VISTREL_FAKE_RECORD_DIR", recordFolder());
+        m_sandbox->unset("VISTREL_FAKE_DEFAULT_BROWSER");
+        m_sandbox->unset("VISTREL_FAKE_SETTINGS_HANG");
+        m_sandbox->unset("VISTREL_FAKE_BROWSER_HOLD");
+        QVERIFY(QDir::setCurrent(m_sandbox->path()));
     }
 
     void cleanup()
@@ -191,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(m_startFolder));
     }
 
-    void cleanupTestCase() { qputenv("PATH", m_path); }
+    void cleanupTestCase() { m_sandbox.reset(); }
 
     void defaultBrowserRow_data()
     {
@@ -239,7 +234,7 @@ private Q_SLOTS:
         QFETCH(QString, started);
         installBrowser(desktopId, programPath, linkPath, exec);
         if (queryHangs)
-            qputenv("VISTREL_FAKE_SETTINGS_HANG", "1");
+            m_sandbox->set("VISTREL_FAKE_SETTINGS_HANG", u"1"_s);
 
         BrowserLauncher launcher;
         QCOMPARE(launcher.browser().identifier, identifier);
@@ -361,7 +356,7 @@ private Q_SLOTS:
     {
         installBrowser(QStringLiteral("firefox.desktop"), QStringLiteral("opt/firefox/firefox"), QString(),
             QStringLiteral("@program@ %u"));
-        setEnv("VISTREL_FAKE_BROWSER_HOLD", releaseFile());
+        m_sandbox->set("VISTREL_FAKE_BROWSER_HOLD", releaseFile());
 
         QVERIFY(BrowserLauncher::open(QStringLiteral("http://example.com/help")));
         Launch launch;

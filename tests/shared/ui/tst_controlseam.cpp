@@ -8,13 +8,13 @@
 #include "ishareui.h"
 #include "itestcontrol.h"
 #include "settingshive.h"
+#include "settingssandbox.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QPluginLoader>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -114,14 +114,13 @@ class TestControlSeam : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsSandbox> m_sandbox;
 
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(m_dir->filePath(QStringLiteral("etc/classes.conf"))));
+        m_sandbox = std::make_unique<SettingsSandbox>();
+        QVERIFY(m_sandbox->isValid());
         QCOMPARE(callEntryPoint(libraryA(), "registerComponents"), AutomationResult::S_OK);
         QCOMPARE(callEntryPoint(libraryB(), "registerComponents"), AutomationResult::S_OK);
     }

@@ -1,5 +1,0 @@
-#include "changeclock.h"
-
-#include <QDateTime>
-
-qint64 ChangeClock::now() { return QDateTime::currentMSecsSinceEpoch(); }

@@ -1,4 +1,0 @@
-#include "browserwindows.h"
-
-BrowserWindow::~BrowserWindow() = default;
-BrowserWindows::~BrowserWindows() = default;

@@ -1,3 +1,0 @@
-#include "connectivity.h"
-
-Connectivity::~Connectivity() = default;

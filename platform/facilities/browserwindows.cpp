@@ -1,0 +1,4 @@
+#include "facilities/browserwindows.h"
+
+BrowserWindow::~BrowserWindow() = default;
+BrowserWindows::~BrowserWindows() = default;

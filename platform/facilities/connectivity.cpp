@@ -1,0 +1,3 @@
+#include "facilities/connectivity.h"
+
+Connectivity::~Connectivity() = default;

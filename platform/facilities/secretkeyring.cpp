@@ -1,0 +1,3 @@
+#include "facilities/secretkeyring.h"
+
+SecretKeyring::~SecretKeyring() = default;

@@ -1,0 +1,3 @@
+#include "facilities/useridletime.h"
+
+UserIdleTime::~UserIdleTime() = default;

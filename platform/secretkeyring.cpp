@@ -1,3 +1,0 @@
-#include "secretkeyring.h"
-
-SecretKeyring::~SecretKeyring() = default;

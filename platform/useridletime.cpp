@@ -1,3 +1,0 @@
-#include "useridletime.h"
-
-UserIdleTime::~UserIdleTime() = default;

@@ -1,8 +1,0 @@
-#include "xcbbrowserwindows.h"
-
-#include "xcbbrowserwindow.h"
-
-std::unique_ptr<BrowserWindow> XcbBrowserWindows::find(const QString& windowClass, bool titledOnly) const
-{
-    return XcbBrowserWindow::find(windowClass, titledOnly);
-}
