@@ -84,7 +84,8 @@ protected:
         const ControlNotice* notice = ControlNotice::from(event);
         if (!notice)
             return QObject::event(event);
-        if (notice->id() == ControlNotice::PrepareNotice && notice->wParam() == 1 && ++ready == expected)
+        if (notice->id() == ControlNotice::PrepareNotice && notice->preparation() == ControlNotice::Preparation::Ready
+            && ++ready == expected)
             loop.quit();
         return true;
     }
@@ -98,11 +99,11 @@ int prepareWithControls(int controls, const QString& photos, const QString& cach
     std::vector<std::unique_ptr<ShareFileUI>> items;
     for (int i = 0; i < controls; ++i) {
         auto item = std::make_unique<ShareFileUI>();
-        item->put_URL(photoPath(photos, i));
-        item->put_SavePath(photoPath(photos, i));
-        item->put_FolderCache(cache);
-        item->put_ScaleToSize(800);
-        item->put_ParentWindow(&counter);
+        item->setURL(photoPath(photos, i));
+        item->setSavePath(photoPath(photos, i));
+        item->setFolderCache(cache);
+        item->setScaleToSize(800);
+        item->setParentWindow(&counter);
         items.push_back(std::move(item));
     }
     QElapsedTimer timer;

@@ -29,5 +29,6 @@ void ConversionWorker::run()
         m_outputPath = result.outputPath;
     m_error = result.error;
     // The receiver outlives this thread: its owner joins the thread before it goes.
-    ControlNotice::post(m_receiver, ControlNotice::ConversionDoneNotice, m_ticket, result.converted ? 1 : 0);
+    ControlNotice::postConversionDone(m_receiver, m_ticket,
+        result.converted ? ControlNotice::Conversion::Converted : ControlNotice::Conversion::Failed);
 }

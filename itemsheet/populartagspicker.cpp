@@ -3,14 +3,13 @@
 #include "controlid.h"
 #include "itemsheetids.h"
 #include "itemsheetstrings.h"
+#include "tagsuggestion.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 using namespace ItemSheetIds;
 
@@ -20,7 +19,7 @@ PopularTagsPicker::PopularTagsPicker(const QString& popularTags, QWidget* parent
 {
     ControlId::tag(this, Dialog::PopularTags);
     setWindowTitle(ItemSheetStrings::text(ItemSheetStrings::PopularTagsCaption));
-    for (const QString& tag : tagsOf(popularTags)) {
+    for (const QString& tag : TagSuggestion::tagsOf(popularTags)) {
         auto* item = new QListWidgetItem(tag, m_list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
@@ -38,16 +37,6 @@ PopularTagsPicker::PopularTagsPicker(const QString& popularTags, QWidget* parent
         new QLabel(ItemSheetStrings::text(ItemSheetStrings::PickerTagsCaption), this), PopularTags::TagsCaption));
     layout->addWidget(m_list);
     layout->addWidget(buttons);
-}
-
-QStringList PopularTagsPicker::tagsOf(const QString& popularTags)
-{
-    QStringList tags;
-    for (const QString& part : popularTags.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        tags.append(part.trimmed());
-    std::stable_sort(tags.begin(), tags.end(),
-        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return tags;
 }
 
 QString PopularTagsPicker::pick(const QString& popularTags, QWidget* parent)

@@ -13,9 +13,6 @@ class PopularTagsPicker : public QDialog {
 public:
     PopularTagsPicker(const QString& popularTags, QWidget* parent = nullptr);
 
-    // The tags of a popular tags text: split at commas (nothing between two commas is skipped),
-    // each trimmed, in ascending order ignoring case.
-    static QStringList tagsOf(const QString& popularTags);
     // Modal; the ticked tags in list order, each followed by ", "; empty when cancelled.
     static QString pick(const QString& popularTags, QWidget* parent);
 

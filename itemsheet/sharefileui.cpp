@@ -1,6 +1,5 @@
 #include "sharefileui.h"
 
-#include "automationresult.h"
 #include "controlid.h"
 #include "controlnotice.h"
 #include "conversionworker.h"
@@ -31,7 +30,6 @@
 #include <QTimer>
 
 namespace Id = ItemSheetIds::Item;
-using R = AutomationResult;
 using S = ItemSheetStrings;
 
 namespace {
@@ -63,9 +61,7 @@ constexpr int defaultHeight = 600;
 constexpr int smallestDimension = 200;
 constexpr int convertWordDocuments = 1;
 
-constexpr qintptr prepareStarted = 0;
-constexpr qintptr prepareReady = 1;
-constexpr qintptr converted = 1;
+using Preparation = ControlNotice::Preparation;
 
 }
 
@@ -187,20 +183,20 @@ bool ShareFileUI::event(QEvent* event)
         if (notice->id() == ControlNotice::ImageDoneNotice)
             pictureDone(notice->wParam());
         else if (notice->id() == ControlNotice::ConversionDoneNotice)
-            conversionDone(notice->wParam(), notice->lParam() == converted);
+            conversionDone(notice->wParam(), notice->conversion());
         return true;
     }
     return QWidget::event(event);
 }
 
-void ShareFileUI::reportPrepare(qintptr state)
+void ShareFileUI::reportPrepare(Preparation preparation)
 {
-    ControlNotice::post(m_parentWindow, ControlNotice::PrepareNotice, state);
+    ControlNotice::postPreparation(m_parentWindow, preparation);
 }
 
-qint32 ShareFileUI::OpenURL()
+void ShareFileUI::OpenURL()
 {
-    reportPrepare(prepareStarted);
+    reportPrepare(Preparation::Started);
     // One preparation at a time: an earlier one still running is stopped and forgotten.
     stopWorkers();
     ++m_ticket;
@@ -214,7 +210,7 @@ qint32 ShareFileUI::OpenURL()
         showKindChildren();
     switch (kind) {
     case ItemKind::Link:
-        reportPrepare(prepareReady);
+        reportPrepare(Preparation::Ready);
         break;
     case ItemKind::Picture:
         startPicture();
@@ -224,11 +220,10 @@ qint32 ShareFileUI::OpenURL()
         if (ItemKind::isWordDocument(m_url) && m_convertDocuments == convertWordDocuments)
             startConversion();
         else
-            reportPrepare(prepareReady);
+            reportPrepare(Preparation::Ready);
         break;
     }
     applyKindLayout();
-    return R::S_OK;
 }
 
 void ShareFileUI::startPicture()
@@ -284,7 +279,7 @@ void ShareFileUI::pictureDone(qintptr ticket)
     showThumbnail(picture);
     if (m_childrenMade)
         m_thumbnailBox->setToolTip(m_pictureError);
-    reportPrepare(prepareReady);
+    reportPrepare(Preparation::Ready);
 }
 
 void ShareFileUI::startConversion()
@@ -294,11 +289,11 @@ void ShareFileUI::startConversion()
     startSoon([worker = m_conversionWorker.get()] { worker->start(); });
 }
 
-void ShareFileUI::conversionDone(qintptr ticket, bool wasConverted)
+void ShareFileUI::conversionDone(qintptr ticket, ControlNotice::Conversion conversion)
 {
     if (ticket != m_ticket || !m_conversionWorker)
         return;
-    if (wasConverted) {
+    if (conversion == ControlNotice::Conversion::Converted) {
         // The converted page is uploaded in place of the Word file.
         m_savePath = m_conversionWorker->outputPath();
         m_url = m_savePath;
@@ -307,7 +302,7 @@ void ShareFileUI::conversionDone(qintptr ticket, bool wasConverted)
     } else {
         m_conversionError = m_conversionWorker->error();
     }
-    reportPrepare(prepareReady);
+    reportPrepare(Preparation::Ready);
 }
 
 void ShareFileUI::startSoon(std::function<void()> start)
@@ -333,21 +328,11 @@ void ShareFileUI::stopWorkers()
         m_conversionWorker->stopAndWait();
 }
 
-qint32 ShareFileUI::CancelPrepare()
-{
-    stopWorkers();
-    return R::S_OK;
-}
-
 void ShareFileUI::suggestTags()
 {
-    QString name;
-    readText(Field::Name, name);
-    const QString suggestion = TagSuggestion::suggestTags(name);
+    const QString suggestion = TagSuggestion::suggestTags(readText(Field::Name));
     if (!suggestion.isEmpty()) {
-        QString tags;
-        readText(Field::Tags, tags);
-        writeText(Field::Tags, TagSuggestion::mergeTags(tags, suggestion));
+        writeText(Field::Tags, TagSuggestion::mergeTags(readText(Field::Tags), suggestion));
         return;
     }
     QMessageBox::information(window(), S::text(S::ProductName), S::text(S::NothingToSuggest));
@@ -355,9 +340,7 @@ void ShareFileUI::suggestTags()
 
 void ShareFileUI::pickPopularTags()
 {
-    QString tags;
-    readText(Field::Tags, tags);
-    tags = tags.trimmed();
+    QString tags = readText(Field::Tags).trimmed();
     if (!tags.isEmpty())
         tags += QStringLiteral(", ");
     const QString picked = PopularTagsPicker::pick(m_popularTags, this);
@@ -379,19 +362,17 @@ QLineEdit* ShareFileUI::lineBox(Field field) const
     }
 }
 
-qint32 ShareFileUI::readText(Field field, QString& text) const
+QString ShareFileUI::readText(Field field) const
 {
-    const QLineEdit* box = lineBox(field);
     if (!m_childrenMade)
-        text = m_texts[size_t(field)];
-    else if (field == Field::Description)
-        text = m_descriptionBox ? m_descriptionBox->toPlainText() : QString();
-    else
-        text = box ? box->text() : QString();
-    return R::S_OK;
+        return m_texts[size_t(field)];
+    if (field == Field::Description)
+        return m_descriptionBox ? m_descriptionBox->toPlainText() : QString();
+    const QLineEdit* box = lineBox(field);
+    return box ? box->text() : QString();
 }
 
-qint32 ShareFileUI::writeText(Field field, const QString& text)
+void ShareFileUI::writeText(Field field, const QString& text)
 {
     if (!m_childrenMade)
         m_texts[size_t(field)] = text;
@@ -399,199 +380,47 @@ qint32 ShareFileUI::writeText(Field field, const QString& text)
         m_descriptionBox->setPlainText(text);
     else if (QLineEdit* box = lineBox(field))
         box->setText(text);
-    return R::S_OK;
 }
 
-qint32 ShareFileUI::get_IsPage(qint32& isPage)
-{
-    isPage = R::flag(m_isPage);
-    return R::S_OK;
-}
+QString ShareFileUI::SavePath() const { return m_isLink ? readText(Field::Source) : m_savePath; }
 
-qint32 ShareFileUI::put_IsPage(qint32 isPage)
-{
-    m_isPage = R::isTrue(isPage);
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::get_SavePath(QString& savePath)
-{
-    if (m_isLink)
-        return readText(Field::Source, savePath);
-    savePath = m_savePath;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::put_SavePath(const QString& savePath)
+void ShareFileUI::setSavePath(const QString& savePath)
 {
     m_savePath = savePath;
     m_preparedSavePath.clear();
-    return R::S_OK;
 }
 
-qint32 ShareFileUI::get_DocumentName(QString& name) { return readText(Field::Name, name); }
-
-qint32 ShareFileUI::put_DocumentName(const QString& name) { return writeText(Field::Name, name); }
-
-qint32 ShareFileUI::get_IsLink(qint32& isLink)
-{
-    isLink = R::flag(m_isLink);
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::put_IsLink(qint32 isLink)
-{
-    m_isLink = R::isTrue(isLink);
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::get_SourceURL(QString& sourceUrl) { return readText(Field::Source, sourceUrl); }
-
-qint32 ShareFileUI::put_SourceURL(const QString& sourceUrl) { return writeText(Field::Source, sourceUrl); }
-
-qint32 ShareFileUI::SetDimension(qint32 width, qint32 height)
+void ShareFileUI::SetDimension(int width, int height)
 {
     m_width = width == 0 ? defaultWidth : qMax(width, smallestDimension);
     m_height = height == 0 ? defaultHeight : qMax(height, smallestDimension);
-    return R::S_OK;
 }
 
-qint32 ShareFileUI::get_InitialThumbnailPath(QString& path)
-{
-    path = m_initialThumbnailPath;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::put_InitialThumbnailPath(const QString& path)
-{
-    m_initialThumbnailPath = path;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::get_FolderCache(QString& folderCache)
-{
-    folderCache = m_folderCache;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::put_FolderCache(const QString& folderCache)
-{
-    m_folderCache = folderCache;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::get_ThumbnailBasePath(QString& basePath)
-{
-    basePath = m_thumbnailBasePath;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::get_DocumentDetails(QString& documentXml)
+QString ShareFileUI::DocumentDetails() const
 {
     DocumentRecord record;
-    QString name;
-    readText(Field::Name, name);
+    const QString name = readText(Field::Name);
     if (!name.isEmpty())
         record.name = name + ItemKind::extension(m_savePath);
-    readText(Field::Description, record.description);
-    readText(Field::Source, record.sourceAddress);
-    readText(Field::Tags, record.tags);
+    record.description = readText(Field::Description);
+    record.sourceAddress = readText(Field::Source);
+    record.tags = readText(Field::Tags);
     record.width = m_width;
     record.height = m_height;
-    documentXml = record.toText();
-    return R::S_OK;
+    return record.toText();
 }
 
-qint32 ShareFileUI::get_ParentWindow(QObject*& window)
-{
-    window = m_parentWindow.data();
-    return R::S_OK;
-}
+bool ShareFileUI::IsImage() const { return ItemKind::isImage(m_url); }
 
-qint32 ShareFileUI::put_ParentWindow(QObject* window)
-{
-    m_parentWindow = window;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::get_URL(QString& url)
-{
-    url = m_url;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::put_URL(const QString& url)
-{
-    m_url = url;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::get_FailedThumbnailPath(QString& path)
-{
-    path = m_failedThumbnailPath;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::put_FailedThumbnailPath(const QString& path)
-{
-    m_failedThumbnailPath = path;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::get_ScaleToSize(qint32& scaleToSize)
-{
-    scaleToSize = m_scaleToSize;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::put_ScaleToSize(qint32 scaleToSize)
-{
-    m_scaleToSize = scaleToSize;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::get_IsImage(qint32& isImage)
-{
-    isImage = R::flag(ItemKind::isImage(m_url));
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::ShowEditor()
+bool ShareFileUI::ShowEditor()
 {
     // Pages are not edited in this control: there is nothing to open.
-    return R::S_FALSE;
+    return false;
 }
 
-qint32 ShareFileUI::get_Description(QString& description) { return readText(Field::Description, description); }
-
-qint32 ShareFileUI::put_Description(const QString& description) { return writeText(Field::Description, description); }
-
-qint32 ShareFileUI::get_ConvertDocumentSettings(qint32& convert)
-{
-    convert = m_convertDocuments;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::put_ConvertDocumentSettings(qint32 convert)
-{
-    m_convertDocuments = convert;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::get_PopularTags(QString& tags)
-{
-    tags = m_popularTags;
-    return R::S_OK;
-}
-
-qint32 ShareFileUI::put_PopularTags(const QString& tags)
+void ShareFileUI::setPopularTags(const QString& tags)
 {
     m_popularTags = tags;
     if (m_childrenMade)
         m_popularTagsLink->setEnabled(!tags.isEmpty());
-    return R::S_OK;
 }
-
-qint32 ShareFileUI::get_Tags(QString& tags) { return readText(Field::Tags, tags); }
-
-qint32 ShareFileUI::put_Tags(const QString& tags) { return writeText(Field::Tags, tags); }

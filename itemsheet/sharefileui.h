@@ -4,12 +4,13 @@
 // address as the user edits them, its preparation for upload (pictures shrunk with side files on a
 // worker under the process-wide image slot, Word documents converted to HTML on a worker), and the
 // finished details as a document record. GUI thread only; owned by its parent. Preparation is
-// reported by posting ControlNotice::PrepareNotice to ParentWindow (0 started, 1 ready); every
-// preparation ends in "ready", a failed one included; its worker starts once the GUI thread is back
+// reported by posting ControlNotice::PrepareNotice to ParentWindow (Started, then Ready); every
+// preparation ends in Ready, a failed one included; its worker starts once the GUI thread is back
 // in its event loop. Destruction stops the workers: a picture job is cancelled without waiting for
 // it (it removes what it wrote), a Word conversion is waited for.
 // Its children are made when it is first shown (an upload list holds many items and shows one at a
 // time); until then the members keep what the children will show.
+#include "controlnotice.h"
 #include "isharefileui.h"
 #include "itemkind.h"
 
@@ -33,48 +34,66 @@ class ThumbnailBox;
 class ShareFileUI : public QWidget, public IShareFileUI {
     Q_OBJECT
     Q_INTERFACES(IShareFileUI)
+    Q_PROPERTY(bool IsPage READ IsPage WRITE setIsPage)
+    Q_PROPERTY(QString SavePath READ SavePath WRITE setSavePath)
+    Q_PROPERTY(QString DocumentName READ DocumentName WRITE setDocumentName)
+    Q_PROPERTY(bool IsLink READ IsLink WRITE setIsLink)
+    Q_PROPERTY(QString SourceURL READ SourceURL WRITE setSourceURL)
+    Q_PROPERTY(QString InitialThumbnailPath READ InitialThumbnailPath WRITE setInitialThumbnailPath)
+    Q_PROPERTY(QString FolderCache READ FolderCache WRITE setFolderCache)
+    Q_PROPERTY(QString ThumbnailBasePath READ ThumbnailBasePath)
+    Q_PROPERTY(QString DocumentDetails READ DocumentDetails)
+    Q_PROPERTY(QObject* ParentWindow READ ParentWindow WRITE setParentWindow)
+    Q_PROPERTY(QString URL READ URL WRITE setURL)
+    Q_PROPERTY(QString FailedThumbnailPath READ FailedThumbnailPath WRITE setFailedThumbnailPath)
+    Q_PROPERTY(int ScaleToSize READ ScaleToSize WRITE setScaleToSize)
+    Q_PROPERTY(bool IsImage READ IsImage)
+    Q_PROPERTY(QString Description READ Description WRITE setDescription)
+    Q_PROPERTY(int ConvertDocumentSettings READ ConvertDocumentSettings WRITE setConvertDocumentSettings)
+    Q_PROPERTY(QString PopularTags READ PopularTags WRITE setPopularTags)
+    Q_PROPERTY(QString Tags READ Tags WRITE setTags)
 
 public:
     explicit ShareFileUI(QWidget* parent = nullptr);
     ~ShareFileUI() override;
 
-    qint32 OpenURL() override;
-    qint32 get_IsPage(qint32& isPage) override;
-    qint32 put_IsPage(qint32 isPage) override;
-    qint32 get_SavePath(QString& savePath) override;
-    qint32 put_SavePath(const QString& savePath) override;
-    qint32 get_DocumentName(QString& name) override;
-    qint32 put_DocumentName(const QString& name) override;
-    qint32 get_IsLink(qint32& isLink) override;
-    qint32 put_IsLink(qint32 isLink) override;
-    qint32 get_SourceURL(QString& sourceUrl) override;
-    qint32 put_SourceURL(const QString& sourceUrl) override;
-    qint32 SetDimension(qint32 width, qint32 height) override;
-    qint32 get_InitialThumbnailPath(QString& path) override;
-    qint32 put_InitialThumbnailPath(const QString& path) override;
-    qint32 get_FolderCache(QString& folderCache) override;
-    qint32 put_FolderCache(const QString& folderCache) override;
-    qint32 get_ThumbnailBasePath(QString& basePath) override;
-    qint32 get_DocumentDetails(QString& documentXml) override;
-    qint32 get_ParentWindow(QObject*& window) override;
-    qint32 put_ParentWindow(QObject* window) override;
-    qint32 get_URL(QString& url) override;
-    qint32 put_URL(const QString& url) override;
-    qint32 CancelPrepare() override;
-    qint32 get_FailedThumbnailPath(QString& path) override;
-    qint32 put_FailedThumbnailPath(const QString& path) override;
-    qint32 get_ScaleToSize(qint32& scaleToSize) override;
-    qint32 put_ScaleToSize(qint32 scaleToSize) override;
-    qint32 get_IsImage(qint32& isImage) override;
-    qint32 ShowEditor() override;
-    qint32 get_Description(QString& description) override;
-    qint32 put_Description(const QString& description) override;
-    qint32 get_ConvertDocumentSettings(qint32& convert) override;
-    qint32 put_ConvertDocumentSettings(qint32 convert) override;
-    qint32 get_PopularTags(QString& tags) override;
-    qint32 put_PopularTags(const QString& tags) override;
-    qint32 get_Tags(QString& tags) override;
-    qint32 put_Tags(const QString& tags) override;
+    void OpenURL() override;
+    bool IsPage() const override { return m_isPage; }
+    void setIsPage(bool isPage) override { m_isPage = isPage; }
+    QString SavePath() const override;
+    void setSavePath(const QString& savePath) override;
+    QString DocumentName() const override { return readText(Field::Name); }
+    void setDocumentName(const QString& name) override { writeText(Field::Name, name); }
+    bool IsLink() const override { return m_isLink; }
+    void setIsLink(bool isLink) override { m_isLink = isLink; }
+    QString SourceURL() const override { return readText(Field::Source); }
+    void setSourceURL(const QString& sourceUrl) override { writeText(Field::Source, sourceUrl); }
+    void SetDimension(int width, int height) override;
+    QString InitialThumbnailPath() const override { return m_initialThumbnailPath; }
+    void setInitialThumbnailPath(const QString& path) override { m_initialThumbnailPath = path; }
+    QString FolderCache() const override { return m_folderCache; }
+    void setFolderCache(const QString& folderCache) override { m_folderCache = folderCache; }
+    QString ThumbnailBasePath() const override { return m_thumbnailBasePath; }
+    QString DocumentDetails() const override;
+    QObject* ParentWindow() const override { return m_parentWindow; }
+    void setParentWindow(QObject* window) override { m_parentWindow = window; }
+    QString URL() const override { return m_url; }
+    void setURL(const QString& url) override { m_url = url; }
+    void CancelPrepare() override { stopWorkers(); }
+    QString FailedThumbnailPath() const override { return m_failedThumbnailPath; }
+    void setFailedThumbnailPath(const QString& path) override { m_failedThumbnailPath = path; }
+    int ScaleToSize() const override { return m_scaleToSize; }
+    void setScaleToSize(int scaleToSize) override { m_scaleToSize = scaleToSize; }
+    bool IsImage() const override;
+    bool ShowEditor() override;
+    QString Description() const override { return readText(Field::Description); }
+    void setDescription(const QString& description) override { writeText(Field::Description, description); }
+    int ConvertDocumentSettings() const override { return m_convertDocuments; }
+    void setConvertDocumentSettings(int convert) override { m_convertDocuments = convert; }
+    QString PopularTags() const override { return m_popularTags; }
+    void setPopularTags(const QString& tags) override;
+    QString Tags() const override { return readText(Field::Tags); }
+    void setTags(const QString& tags) override { writeText(Field::Tags, tags); }
 
     // The kind decided by the last OpenURL; none before it.
     std::optional<ItemKind::Kind> kind() const { return m_kind; }
@@ -99,18 +118,18 @@ private:
     void applyKindLayout();
     void showKindChildren();
     void showThumbnail(const QString& path);
-    void reportPrepare(qintptr state);
+    void reportPrepare(ControlNotice::Preparation preparation);
     void startPicture();
     void startConversion();
     void startSoon(std::function<void()> start);
     void stopWorkers();
     void pictureDone(qintptr ticket);
-    void conversionDone(qintptr ticket, bool converted);
+    void conversionDone(qintptr ticket, ControlNotice::Conversion conversion);
     void suggestTags();
     void pickPopularTags();
     QLineEdit* lineBox(Field field) const;
-    qint32 readText(Field field, QString& text) const;
-    qint32 writeText(Field field, const QString& text);
+    QString readText(Field field) const;
+    void writeText(Field field, const QString& text);
 
     QString m_url;
     QString m_savePath;
@@ -120,8 +139,8 @@ private:
     QString m_initialThumbnailPath;
     QString m_failedThumbnailPath;
     QString m_thumbnailBasePath;
-    qint32 m_scaleToSize = 800;
-    qint32 m_convertDocuments = 0;
+    int m_scaleToSize = 800;
+    int m_convertDocuments = 0;
     QString m_popularTags;
     QPointer<QObject> m_parentWindow;
     int m_width = 0;

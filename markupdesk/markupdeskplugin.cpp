@@ -5,12 +5,6 @@
 #include "dezirorhtmlviewuihandler.h"
 #include "qzhtmleditor.h"
 
-QStringList MarkupDeskPlugin::progIds() const
-{
-    return { ControlProgId::qzHtmlEditor(), ControlProgId::dezirorHtmlView(),
-        ControlProgId::dezirorHtmlViewUiHandler() };
-}
-
 QWidget* MarkupDeskPlugin::createControl(const QString& progId, QWidget* parent)
 {
     if (progId == ControlProgId::qzHtmlEditor())

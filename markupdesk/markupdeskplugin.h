@@ -2,8 +2,8 @@
 
 // The root object of the markupdesk control library: the HTML editor ("QZHTMLEditor.1"), its editing
 // surface ("DezirorHTMLView.1") and the surface's host answers ("DezirorHTMLViewUIHandler.1"), each also
-// entered without the version. Its metadata tells hosts that the controls need Qt WebEngine.
-// GUI thread only.
+// entered without the version. Its metadata (markupdesk.json) tells hosts that the controls need Qt
+// WebEngine. GUI thread only.
 #include "icontrolplugin.h"
 
 #include <QObject>
@@ -14,6 +14,5 @@ class MarkupDeskPlugin : public QObject, public IControlPlugin {
     Q_INTERFACES(IControlPlugin)
 
 public:
-    QStringList progIds() const override;
     QWidget* createControl(const QString& progId, QWidget* parent) override;
 };

@@ -3,6 +3,7 @@
 #include "controlid.h"
 #include "postpanelids.h"
 #include "postpanelstrings.h"
+#include "tagsuggestion.h"
 #include "uniquetextlist.h"
 
 #include <QDialogButtonBox>
@@ -12,8 +13,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 using namespace PostPanelIds;
 using S = PostPanelStrings;
@@ -28,7 +27,7 @@ PopularTagsDialog::PopularTagsDialog(const QString& popularTags, QWidget* parent
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setHeaderLabels({ S::text(S::ColumnTag) });
-    for (const QString& tag : tagsOf(popularTags)) {
+    for (const QString& tag : TagSuggestion::tagsOf(popularTags)) {
         auto* item = new QTreeWidgetItem(m_list, { tag });
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
@@ -47,16 +46,6 @@ PopularTagsDialog::PopularTagsDialog(const QString& popularTags, QWidget* parent
     layout->addWidget(ControlId::tag(new QLabel(S::text(S::AddNewTags), this), PopularTags::NewTagsCaption));
     layout->addWidget(m_newTags);
     layout->addWidget(buttons);
-}
-
-QStringList PopularTagsDialog::tagsOf(const QString& popularTags)
-{
-    QStringList tags;
-    for (const QString& part : popularTags.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        tags.append(part.trimmed());
-    std::stable_sort(tags.begin(), tags.end(),
-        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return tags;
 }
 
 QString PopularTagsDialog::pick(const QString& popularTags, QWidget* parent)

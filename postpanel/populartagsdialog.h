@@ -18,9 +18,6 @@ public:
     // cancelled or nothing was chosen.
     static QString pick(const QString& popularTags, QWidget* parent = nullptr);
 
-    // The tags of a popular tags text: split at commas (nothing between two commas is skipped),
-    // each trimmed, in ascending order ignoring case.
-    static QStringList tagsOf(const QString& popularTags);
     QTreeWidget* tagList() const { return m_list; }
     QLineEdit* newTagsBox() const { return m_newTags; }
     QString chosen() const;

@@ -1,10 +1,10 @@
 #include "shareui.h"
 
 #include "addresstext.h"
-#include "automationresult.h"
 #include "controlfactory.h"
 #include "controlid.h"
 #include "controlnotice.h"
+#include "controlprogids.h"
 #include "dialogtemplate.h"
 #include "documentrecord.h"
 #include "filetypeinfo.h"
@@ -21,6 +21,7 @@
 #include "populartagsdialog.h"
 #include "postpanelids.h"
 #include "postpanelstrings.h"
+#include "preparationprogress.h"
 #include "settingsstore.h"
 #include "tagsuggestion.h"
 #include "widgetlayoutwindow.h"
@@ -39,7 +40,7 @@
 #include <QVBoxLayout>
 
 namespace Id = PostPanelIds::Control;
-using R = AutomationResult;
+using Preparation = ControlNotice::Preparation;
 using S = PostPanelStrings;
 using Layout::Bottom;
 using Layout::Left;
@@ -47,8 +48,6 @@ using Layout::Right;
 using Layout::Top;
 
 namespace {
-
-const QString itemProgId = QStringLiteral("itemsheet.ShareFileUI");
 
 // Where each child of dialog 104 (315 x 289 units) starts, in dialog units; the rule table moves and
 // stretches them from here.
@@ -103,9 +102,6 @@ constexpr int singleFileShrink = 20;
 constexpr int scaleOptimized = 800;
 constexpr int scalePostcard = 400;
 constexpr int noScaling = -1;
-constexpr int allPrepared = -2;
-constexpr int pageItemType = 1;
-constexpr int linkItemType = 2;
 const QString recordingMark = QStringLiteral(".vistrel_recording");
 // The documents the item controls convert to pages when the user asks for it.
 const QStringList wordExtensions { QStringLiteral(".doc"), QStringLiteral(".docx"), QStringLiteral(".odt") };
@@ -231,15 +227,15 @@ void ShareUI::showSelectedPage()
     m_items[selected].page->show();
 }
 
-qint32 ShareUI::AddItem(const QString& url, const QString& documentName, const QString& savePath,
-    const QString& sourceUrl, const QString& description, qint32 itemType, qint32 width, qint32 height)
+bool ShareUI::AddItem(const QString& url, const QString& documentName, const QString& savePath,
+    const QString& sourceUrl, const QString& description, ShareItemType itemType, int width, int height)
 {
     auto* page = new QWidget(m_tabArea);
     page->setGeometry(m_tabArea->rect());
-    const auto created = ControlFactory::create<IShareFileUI>(itemProgId, page);
+    const auto created = ControlFactory::create<IShareFileUI>(ControlProgId::shareFileUi(), page);
     if (!created.control) {
         delete page;
-        return R::E_NOINTERFACE;
+        return false;
     }
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -248,29 +244,28 @@ qint32 ShareUI::AddItem(const QString& url, const QString& documentName, const Q
     m_items.append({ page, created.control });
 
     IShareFileUI& item = *created.control;
-    item.put_FolderCache(m_folderCache);
-    item.put_InitialThumbnailPath(m_initialThumbnailPath);
-    item.put_FailedThumbnailPath(m_failedThumbnailPath);
-    item.put_IsPage(R::flag(itemType == pageItemType));
-    item.put_IsLink(R::flag(itemType == linkItemType));
-    item.put_SavePath(savePath);
-    item.put_DocumentName(documentName);
-    item.put_SourceURL(sourceUrl);
-    item.put_Description(description);
-    const qint32 dimension = item.SetDimension(width, height);
-    if (!R::succeeded(dimension))
-        return dimension;
-    item.put_URL(url);
+    item.setFolderCache(m_folderCache);
+    item.setInitialThumbnailPath(m_initialThumbnailPath);
+    item.setFailedThumbnailPath(m_failedThumbnailPath);
+    item.setIsPage(itemType == ShareItemType::Page);
+    item.setIsLink(itemType == ShareItemType::Link);
+    item.setSavePath(savePath);
+    item.setDocumentName(documentName);
+    item.setSourceURL(sourceUrl);
+    item.setDescription(description);
+    item.SetDimension(width, height);
+    item.setURL(url);
     // Each item reports to its own page, so that the control knows whose notice it is.
     page->installEventFilter(this);
-    item.put_ParentWindow(page);
+    item.setParentWindow(page);
 
     if (m_singleFile) {
         m_tabArea->resize(m_tabArea->width(), m_tabArea->height() - singleFileShrink);
         applyControlLayout();
     } else {
         m_tabBar->show();
-        const QString extension = itemType == pageItemType ? QStringLiteral(".htm") : FileTypeInfo::extensionOf(url);
+        const QString extension
+            = itemType == ShareItemType::Page ? QStringLiteral(".htm") : FileTypeInfo::extensionOf(url);
         m_tabBar->addTab(FileTypeInfo::of(extension).icon(), documentName);
         // Only the first tab changes the strip's height, and with it where the pages go.
         if (m_tabBar->count() == 1)
@@ -284,19 +279,19 @@ qint32 ShareUI::AddItem(const QString& url, const QString& documentName, const Q
     else if (wordExtensions.contains(extension, Qt::CaseInsensitive))
         m_hasWordDocuments = true;
     refreshFolderState();
-    return R::S_OK;
+    return true;
 }
 
-qint32 ShareUI::Start()
+void ShareUI::Start()
 {
     if (!m_singleFile && m_tabBar->count() > 0) {
         m_tabBar->setCurrentIndex(0);
         showSelectedPage();
     }
-    return preparationPass(false);
+    preparationPass(false);
 }
 
-qint32 ShareUI::preparationPass(bool imagesOnly)
+void ShareUI::preparationPass(bool imagesOnly)
 {
     m_preparedCount = 0;
     m_passSize = 0;
@@ -307,8 +302,10 @@ qint32 ShareUI::preparationPass(bool imagesOnly)
     const bool askImages = !imagesOnly && m_hasImages && setting("ShowResizeImages", 1) != 0;
     m_convertDocuments = int(setting("ConvertDocument", 0));
     const bool askWord = m_hasWordDocuments && setting("ShowConvertSettings", 1) != 0;
-    if (!askImages && !askWord)
-        return openItems(imagesOnly);
+    if (!askImages && !askWord) {
+        openItems(imagesOnly);
+        return;
+    }
     // The questions are modal to this control's window only and run no loop of their own: the pass
     // goes on when they are answered. They open once the host's window is shown.
     QTimer::singleShot(0, this, [this, imagesOnly, askImages, askWord] {
@@ -331,10 +328,9 @@ qint32 ShareUI::preparationPass(bool imagesOnly)
             afterImages();
         });
     });
-    return R::S_OK;
 }
 
-qint32 ShareUI::openItems(bool imagesOnly)
+void ShareUI::openItems(bool imagesOnly)
 {
     const int scale = m_resizeImages == ImageSettingsDialog::Optimize ? scaleOptimized
         : m_resizeImages == ImageSettingsDialog::Postcard             ? scalePostcard
@@ -347,42 +343,36 @@ qint32 ShareUI::openItems(bool imagesOnly)
     m_passSize = 0;
     for (qsizetype index = m_items.size() - 1; index >= 0; --index) {
         IShareFileUI& item = *m_items[index].control;
-        qint32 isImage = R::VARIANT_FALSE;
-        qint32 result = item.get_IsImage(isImage);
-        if (R::succeeded(result) && R::isTrue(isImage))
-            result = item.put_ScaleToSize(scale);
-        if (R::succeeded(result))
-            result = item.put_ConvertDocumentSettings(m_convertDocuments);
-        if (R::succeeded(result))
-            result = item.put_PopularTags(popularTags);
+        const bool isImage = item.IsImage();
+        if (isImage)
+            item.setScaleToSize(scale);
+        item.setConvertDocumentSettings(m_convertDocuments);
+        item.setPopularTags(popularTags);
         m_items[index].pending = false;
-        if (R::succeeded(result) && (!imagesOnly || R::isTrue(isImage))) {
+        if (!imagesOnly || isImage) {
             ++m_passSize;
             m_items[index].pending = true;
-            result = item.OpenURL();
+            item.OpenURL();
         }
-        if (!R::succeeded(result))
-            return result;
     }
-    return R::S_OK;
 }
 
 bool ShareUI::event(QEvent* event)
 {
     if (const ControlNotice* notice = ControlNotice::from(event)) {
         if (notice->id() == ControlNotice::PrepareNotice)
-            prepareNotice(notice->wParam());
+            prepareNotice(notice->preparation());
         return true;
     }
     return QWidget::event(event);
 }
 
-void ShareUI::prepareNotice(qintptr finished)
+void ShareUI::prepareNotice(Preparation preparation)
 {
-    if (!finished) {
+    if (preparation == Preparation::Started) {
         if (m_preparedCount == 0) {
-            m_events.fire([](_IQZHTMLEditorEvents& sink) { sink.OnStartLoad(); });
-            m_events.fire([](_IQZHTMLEditorEvents& sink) { sink.OnSaveProgress(0, S::text(S::Preparing)); });
+            Q_EMIT OnStartLoad();
+            Q_EMIT OnSaveProgress(0, S::text(S::Preparing));
         }
         return;
     }
@@ -394,30 +384,30 @@ void ShareUI::prepareNotice(qintptr finished)
     // A pass of size 0 (every item removed meanwhile) never divides by it.
     const int percent = m_passSize > 0 ? m_preparedCount * 100 / m_passSize : 0;
     const QString text = S::text(S::PreparingFileOf).arg(m_preparedCount).arg(m_passSize);
-    m_events.fire([percent, &text](_IQZHTMLEditorEvents& sink) { sink.OnSaveProgress(percent, text); });
+    Q_EMIT OnSaveProgress(percent, text);
 }
 
-void ShareUI::itemNotice(qsizetype index, qintptr finished)
+void ShareUI::itemNotice(qsizetype index, Preparation preparation)
 {
-    if (finished) {
+    if (preparation == Preparation::Ready) {
         // Only an item the pass waits for counts, and only once.
         if (!m_items[index].pending)
             return;
         m_items[index].pending = false;
     }
-    prepareNotice(finished);
+    prepareNotice(preparation);
 }
 
 void ShareUI::finishPass()
 {
-    m_events.fire([](_IQZHTMLEditorEvents& sink) { sink.OnSaveProgress(allPrepared, QString()); });
+    Q_EMIT OnSaveProgress(PreparationProgress::AllPrepared, QString());
     if (m_folders.isEmpty() && m_agentReady)
         loadFolders();
     if (m_showEditor && m_items.size() == 1)
         m_items.first().control->ShowEditor();
 }
 
-qint32 ShareUI::UploadCurrentFile()
+bool ShareUI::UploadCurrentFile()
 {
     m_uploadId = 0;
     m_lastUploadId = 0;
@@ -425,48 +415,41 @@ qint32 ShareUI::UploadCurrentFile()
     const bool introduction = m_introductionBox->isChecked();
     for (const Item& entry : std::as_const(m_items)) {
         IShareFileUI& item = *entry.control;
-        QString details;
-        item.get_DocumentDetails(details);
         DocumentRecord record;
-        if (!record.fromText(details))
+        if (!record.fromText(item.DocumentDetails()))
             record = DocumentRecord();
         if (record.name.isEmpty()) {
             QMessageBox box(QMessageBox::NoIcon, QString(), S::text(S::NeedsName), QMessageBox::Ok, window());
             box.exec();
             cancelOpenUpload();
-            return R::S_FALSE;
+            return false;
         }
         record.notifyMembers = m_notifyBox->isChecked() ? 1 : 0;
         record.introduction = introduction ? 1 : 0;
         const FolderRecord* folder = selectedFolder();
         if (!folder) {
             cancelOpenUpload();
-            return R::S_FALSE;
+            return false;
         }
-        qint32 isLink = R::VARIANT_FALSE;
-        QString thumbnailBasePath;
-        QString savePath;
-        item.get_IsLink(isLink);
-        item.get_ThumbnailBasePath(thumbnailBasePath);
-        item.get_SavePath(savePath);
         if (m_uploadId == 0) {
             if (!m_agent->uploadStart(folder->uuid, m_uploadId)) {
                 m_uploadId = 0;
-                return R::S_FALSE;
+                return false;
             }
             m_lastUploadId = m_uploadId;
         }
-        if (!m_agent->uploadFile(m_uploadId, savePath, thumbnailBasePath, record.toText(), R::isTrue(isLink))) {
+        if (!m_agent->uploadFile(
+                m_uploadId, item.SavePath(), item.ThumbnailBasePath(), record.toText(), item.IsLink())) {
             cancelOpenUpload();
-            return R::S_FALSE;
+            return false;
         }
     }
     if (m_uploadId != 0 && !m_agent->uploadEnd(m_uploadId)) {
         showAgentError();
         cancelOpenUpload();
-        return R::S_FALSE;
+        return false;
     }
-    return R::S_OK;
+    return true;
 }
 
 void ShareUI::cancelOpenUpload()
@@ -490,26 +473,13 @@ qsizetype ShareUI::folderIndexOf(const QString& folderUuid) const
     return -1;
 }
 
-qint32 ShareUI::get_ShowEditor(qint32& showEditor)
-{
-    showEditor = R::flag(m_showEditor);
-    return R::S_OK;
-}
-
-qint32 ShareUI::put_ShowEditor(qint32 showEditor)
-{
-    m_showEditor = R::isTrue(showEditor);
-    return R::S_OK;
-}
-
-qint32 ShareUI::get_SelectedFolderUUID(QString& folderUuid)
+QString ShareUI::SelectedFolderUUID() const
 {
     const FolderRecord* folder = selectedFolder();
-    folderUuid = folder ? folder->uuid : QString();
-    return R::S_OK;
+    return folder ? folder->uuid : QString();
 }
 
-qint32 ShareUI::put_SelectedFolderUUID(const QString& folderUuid)
+void ShareUI::setSelectedFolderUUID(const QString& folderUuid)
 {
     for (qsizetype index = 0; index < m_folders.size(); ++index) {
         if (m_folders[index].uuid.compare(folderUuid, Qt::CaseInsensitive) == 0) {
@@ -518,68 +488,15 @@ qint32 ShareUI::put_SelectedFolderUUID(const QString& folderUuid)
             break;
         }
     }
-    return R::S_OK;
 }
 
-qint32 ShareUI::get_FolderCache(QString& folderCache)
+void ShareUI::CancelPrepare()
 {
-    folderCache = m_folderCache;
-    return R::S_OK;
+    for (const Item& item : std::as_const(m_items))
+        item.control->CancelPrepare();
 }
 
-qint32 ShareUI::put_FolderCache(const QString& folderCache)
-{
-    m_folderCache = folderCache;
-    return R::S_OK;
-}
-
-qint32 ShareUI::get_InitialThumbnailPath(QString& path)
-{
-    path = m_initialThumbnailPath;
-    return R::S_OK;
-}
-
-qint32 ShareUI::put_InitialThumbnailPath(const QString& path)
-{
-    m_initialThumbnailPath = path;
-    return R::S_OK;
-}
-
-qint32 ShareUI::get_SingleFile(qint32& singleFile)
-{
-    singleFile = R::flag(m_singleFile);
-    return R::S_OK;
-}
-
-qint32 ShareUI::put_SingleFile(qint32 singleFile)
-{
-    m_singleFile = R::isTrue(singleFile);
-    return R::S_OK;
-}
-
-qint32 ShareUI::CancelPrepare()
-{
-    for (const Item& item : std::as_const(m_items)) {
-        const qint32 result = item.control->CancelPrepare();
-        if (!R::succeeded(result))
-            return result;
-    }
-    return R::S_OK;
-}
-
-qint32 ShareUI::get_FailedThumbnailPath(QString& path)
-{
-    path = m_failedThumbnailPath;
-    return R::S_OK;
-}
-
-qint32 ShareUI::put_FailedThumbnailPath(const QString& path)
-{
-    m_failedThumbnailPath = path;
-    return R::S_OK;
-}
-
-qint32 ShareUI::ShowImageSettings()
+void ShareUI::ShowImageSettings()
 {
     // Answered later, without a loop of its own; the pictures are prepared again when it changed.
     ImageSettingsDialog::openImageSettings(m_resizeImages, true, this, [this](bool changed, int choice) {
@@ -587,31 +504,21 @@ qint32 ShareUI::ShowImageSettings()
         if (changed)
             preparationPass(true);
     });
-    return R::S_OK;
 }
 
-qint32 ShareUI::get_HasImages(qint32& hasImages)
-{
-    hasImages = R::flag(m_hasImages);
-    return R::S_OK;
-}
-
-qint32 ShareUI::ShowTagEverything()
+void ShareUI::ShowTagEverything()
 {
     QString popularTags;
     if (!m_agent->popularTags(popularTags))
         popularTags.clear();
     const QString tags = PopularTagsDialog::pick(popularTags, this);
     if (tags.isEmpty())
-        return R::S_OK;
+        return;
     // Added to each item's own tags, never in their place.
     for (qsizetype index = m_items.size() - 1; index >= 0; --index) {
         IShareFileUI& item = *m_items[index].control;
-        QString own;
-        item.get_Tags(own);
-        item.put_Tags(TagSuggestion::mergeTags(own, tags));
+        item.setTags(TagSuggestion::mergeTags(item.Tags(), tags));
     }
-    return R::S_OK;
 }
 
 const FolderRecord* ShareUI::selectedFolder() const
@@ -629,11 +536,8 @@ void ShareUI::refreshFolderState()
     m_folderList->setEnabled(!m_folders.isEmpty());
     m_notifyBox->setEnabled(folder && folder->memberCount >= 1);
     bool recording = false;
-    if (!m_items.isEmpty()) {
-        QString savePath;
-        m_items.first().control->get_SavePath(savePath);
-        recording = savePath.contains(recordingMark);
-    }
+    if (!m_items.isEmpty())
+        recording = m_items.first().control->SavePath().contains(recordingMark);
     m_introductionBox->setEnabled(
         m_singleFile && folder && folder->mine && FolderCollection::isShared(*folder) && recording);
 }
@@ -658,7 +562,7 @@ bool ShareUI::eventFilter(QObject* watched, QEvent* event)
         if (notice->id() == ControlNotice::PrepareNotice) {
             for (qsizetype index = 0; index < m_items.size(); ++index) {
                 if (m_items[index].page == watched) {
-                    itemNotice(index, notice->wParam());
+                    itemNotice(index, notice->preparation());
                     break;
                 }
             }
@@ -699,7 +603,7 @@ void ShareUI::removeTab(int index)
     }
     const Item removed = m_items.takeAt(index);
     // A removed item prepares nothing more and reports nothing more.
-    removed.control->put_ParentWindow(nullptr);
+    removed.control->setParentWindow(nullptr);
     removed.control->CancelPrepare();
     if (removed.page) {
         removed.page->hide();

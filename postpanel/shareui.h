@@ -5,12 +5,12 @@
 // sharing and members; and the hand-over of all items to the agent as one upload job. GUI thread
 // only; owned by its host, and it owns its item controls and its connection to the agent. Item
 // controls report their preparation by posting PrepareNotice to this control, which turns the
-// notices into OnStartLoad / OnSaveProgress events of the advised sinks. Failures of the agent are
-// shown in the message window; members answer the result codes of IShareUI.
+// notices into its OnStartLoad / OnSaveProgress signals. Failures of the agent are shown in the
+// message window.
 #include "agentport.h"
-#include "connectionpoint.h"
+#include "controlnotice.h"
 #include "foldercollection.h"
-#include "iqzhtmleditoreventssource.h"
+#include "iqzhtmleditorevents.h"
 #include "ishareui.h"
 
 #include <QList>
@@ -26,37 +26,41 @@ class QCheckBox;
 class QLabel;
 class QTabBar;
 
-class ShareUI : public QWidget, public IShareUI, public IQZHTMLEditorEventsSource {
+class ShareUI : public QWidget, public IShareUI, public IQZHTMLEditorEvents {
     Q_OBJECT
-    Q_INTERFACES(IShareUI IQZHTMLEditorEventsSource)
+    Q_INTERFACES(IShareUI IQZHTMLEditorEvents)
+    Q_PROPERTY(bool ShowEditor READ ShowEditor WRITE setShowEditor)
+    Q_PROPERTY(QString SelectedFolderUUID READ SelectedFolderUUID WRITE setSelectedFolderUUID)
+    Q_PROPERTY(QString FolderCache READ FolderCache WRITE setFolderCache)
+    Q_PROPERTY(QString InitialThumbnailPath READ InitialThumbnailPath WRITE setInitialThumbnailPath)
+    Q_PROPERTY(bool SingleFile READ SingleFile WRITE setSingleFile)
+    Q_PROPERTY(QString FailedThumbnailPath READ FailedThumbnailPath WRITE setFailedThumbnailPath)
+    Q_PROPERTY(bool HasImages READ HasImages)
 
 public:
     explicit ShareUI(QWidget* parent = nullptr);
     ~ShareUI() override;
 
-    qint32 UploadCurrentFile() override;
-    qint32 get_ShowEditor(qint32& showEditor) override;
-    qint32 put_ShowEditor(qint32 showEditor) override;
-    qint32 get_SelectedFolderUUID(QString& folderUuid) override;
-    qint32 put_SelectedFolderUUID(const QString& folderUuid) override;
-    qint32 get_FolderCache(QString& folderCache) override;
-    qint32 put_FolderCache(const QString& folderCache) override;
-    qint32 get_InitialThumbnailPath(QString& path) override;
-    qint32 put_InitialThumbnailPath(const QString& path) override;
-    qint32 Start() override;
-    qint32 AddItem(const QString& url, const QString& documentName, const QString& savePath, const QString& sourceUrl,
-        const QString& description, qint32 itemType, qint32 width, qint32 height) override;
-    qint32 get_SingleFile(qint32& singleFile) override;
-    qint32 put_SingleFile(qint32 singleFile) override;
-    qint32 CancelPrepare() override;
-    qint32 get_FailedThumbnailPath(QString& path) override;
-    qint32 put_FailedThumbnailPath(const QString& path) override;
-    qint32 ShowImageSettings() override;
-    qint32 get_HasImages(qint32& hasImages) override;
-    qint32 ShowTagEverything() override;
-
-    quint32 advise(_IQZHTMLEditorEvents* sink) override { return m_events.advise(sink); }
-    bool unadvise(quint32 cookie) override { return m_events.unadvise(cookie); }
+    bool UploadCurrentFile() override;
+    bool ShowEditor() const override { return m_showEditor; }
+    void setShowEditor(bool show) override { m_showEditor = show; }
+    QString SelectedFolderUUID() const override;
+    void setSelectedFolderUUID(const QString& folderUuid) override;
+    QString FolderCache() const override { return m_folderCache; }
+    void setFolderCache(const QString& folderCache) override { m_folderCache = folderCache; }
+    QString InitialThumbnailPath() const override { return m_initialThumbnailPath; }
+    void setInitialThumbnailPath(const QString& path) override { m_initialThumbnailPath = path; }
+    void Start() override;
+    bool AddItem(const QString& url, const QString& documentName, const QString& savePath, const QString& sourceUrl,
+        const QString& description, ShareItemType itemType, int width, int height) override;
+    bool SingleFile() const override { return m_singleFile; }
+    void setSingleFile(bool singleFile) override { m_singleFile = singleFile; }
+    void CancelPrepare() override;
+    QString FailedThumbnailPath() const override { return m_failedThumbnailPath; }
+    void setFailedThumbnailPath(const QString& path) override { m_failedThumbnailPath = path; }
+    void ShowImageSettings() override;
+    bool HasImages() const override { return m_hasImages; }
+    void ShowTagEverything() override;
 
     // What the tests and the host's diagnostics read.
     int itemCount() const { return int(m_items.size()); }
@@ -80,6 +84,14 @@ public:
     // The notify box's state, shared by every control of the process (initially checked).
     static bool rememberedNotifyState();
 
+Q_SIGNALS:
+    void OnStartLoad() override;
+    void OnEndLoad(int scriptCount) override;
+    void OnLoadProgress(int progress) override;
+    void OnSaveProgress(int progress, const QString& status) override;
+    void saveFinished(bool ok, const QString& reason) override;
+    void loadFailed(const QString& reason) override;
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,10 +109,10 @@ private:
     void applyControlLayout();
     QRect pageArea() const;
     void showSelectedPage();
-    qint32 preparationPass(bool imagesOnly);
-    qint32 openItems(bool imagesOnly);
-    void prepareNotice(qintptr finished);
-    void itemNotice(qsizetype index, qintptr finished);
+    void preparationPass(bool imagesOnly);
+    void openItems(bool imagesOnly);
+    void prepareNotice(ControlNotice::Preparation preparation);
+    void itemNotice(qsizetype index, ControlNotice::Preparation preparation);
     void finishPass();
     void refreshFolderState();
     const FolderRecord* selectedFolder() const;
@@ -133,7 +145,6 @@ private:
     std::unique_ptr<AgentPort> m_agent;
     bool m_agentReady = false;
     FolderCollection m_folders;
-    ConnectionPoint<_IQZHTMLEditorEvents> m_events;
 
     QWidget* m_tabArea = nullptr;
     QTabBar* m_tabBar = nullptr;

@@ -1,14 +1,14 @@
 #include "uploadwindow.h"
 
 #include "agentsettings.h"
-#include "automationresult.h"
 #include "controlfactory.h"
 #include "controlid.h"
+#include "controlprogids.h"
 #include "dialogtemplate.h"
 #include "filetypeinfo.h"
-#include "iqzhtmleditoreventssource.h"
 #include "ishareui.h"
 #include "layoutengine.h"
+#include "preparationprogress.h"
 #include "settingsstore.h"
 #include "widgetlayoutwindow.h"
 
@@ -20,22 +20,14 @@
 #include <QResizeEvent>
 #include <QTimer>
 
-using R = AutomationResult;
 using Layout::Bottom;
 using Layout::Left;
 using Layout::Right;
 using Layout::Top;
 
-const QString UploadWindow::shareUiProgId = QStringLiteral("postpanel.ShareUI");
-
 namespace {
 
 const QString lastFolderValue = QStringLiteral("LastFolder");
-constexpr int preparationFinished = -2;
-constexpr int noProgress = -1;
-constexpr qint32 pageItemType = 1;
-constexpr qint32 linkItemType = 2;
-constexpr qint32 fileItemType = 0;
 
 // Where each child of dialog 228 (315 x 312 units) starts, in dialog units; the rule table moves and
 // stretches them from here.
@@ -82,11 +74,11 @@ std::vector<LayoutRule> windowRules()
 
 bool isImage(const GrabItem& item) { return FileTypeInfo::isImageExtension(FileTypeInfo::extensionOf(item.address)); }
 
-qint32 itemTypeOf(const GrabItem& item)
+ShareItemType itemTypeOf(const GrabItem& item)
 {
     if (item.webPage)
-        return pageItemType;
-    return item.link ? linkItemType : fileItemType;
+        return ShareItemType::Page;
+    return item.link ? ShareItemType::Link : ShareItemType::File;
 }
 
 // The title of a job of one item: what it is, and for a file the desktop's name of its type.
@@ -114,7 +106,7 @@ UploadWindow::UploadWindow(QWidget* parent)
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     // Modal to its owner only: the progress windows of running uploads stay usable.
     setWindowModality(Qt::WindowModal);
-    const auto created = ControlFactory::create<IShareUI>(shareUiProgId, this);
+    const auto created = ControlFactory::create<IShareUI>(ControlProgId::shareUi(), this);
     if (!created.widget) {
         m_error = created.error;
         return;
@@ -122,8 +114,8 @@ UploadWindow::UploadWindow(QWidget* parent)
     m_controlWidget = created.widget;
     m_control = created.control;
     createChildren();
-    if (auto* source = qobject_cast<IQZHTMLEditorEventsSource*>(m_controlWidget))
-        m_adviseCookie = source->advise(this);
+    connect(m_controlWidget, SIGNAL(OnStartLoad()), this, SLOT(controlStartedLoad()));
+    connect(m_controlWidget, SIGNAL(OnSaveProgress(int, QString)), this, SLOT(controlSaveProgress(int, QString)));
     applyWindowLayout();
 }
 
@@ -136,11 +128,7 @@ void UploadWindow::start(const GrabJob& job)
         startControl();
 }
 
-UploadWindow::~UploadWindow()
-{
-    if (auto* source = qobject_cast<IQZHTMLEditorEventsSource*>(m_controlWidget.data()))
-        source->unadvise(m_adviseCookie);
-}
+UploadWindow::~UploadWindow() = default;
 
 QString UploadWindow::titleFor(const GrabJob& job)
 {
@@ -212,10 +200,10 @@ void UploadWindow::createChildren()
 void UploadWindow::startControl()
 {
     const AgentSettings& settings = AgentSettings::instance();
-    m_control->put_FolderCache(settings.cacheFolder());
-    m_control->put_InitialThumbnailPath(settings.resourceFolder() + QStringLiteral("/thumb.bmp"));
-    m_control->put_FailedThumbnailPath(settings.resourceFolder() + QStringLiteral("/failed_thumb.bmp"));
-    m_control->put_SingleFile(R::flag(m_job.items.size() == 1));
+    m_control->setFolderCache(settings.cacheFolder());
+    m_control->setInitialThumbnailPath(settings.resourceFolder() + QStringLiteral("/thumb.bmp"));
+    m_control->setFailedThumbnailPath(settings.resourceFolder() + QStringLiteral("/failed_thumb.bmp"));
+    m_control->setSingleFile(m_job.items.size() == 1);
     // Nothing is uploaded before the items are prepared, and nothing at all when none could be added.
     m_uploadButton->setEnabled(false);
     m_addedItems = 0;
@@ -223,10 +211,10 @@ void UploadWindow::startControl()
     for (qsizetype i = 0; i < m_job.items.size(); ++i) {
         const GrabItem& item = m_job.items[i];
         if (i == 0 && item.note)
-            m_control->put_ShowEditor(R::VARIANT_TRUE);
-        const qint32 added = m_control->AddItem(item.address, item.name, item.savePath, item.sourceAddress,
+            m_control->setShowEditor(true);
+        const bool added = m_control->AddItem(item.address, item.name, item.savePath, item.sourceAddress,
             item.description, itemTypeOf(item), item.width, item.height);
-        if (R::succeeded(added))
+        if (added)
             ++m_addedItems;
         else
             notAdded << (item.name.isEmpty() ? item.address : item.name);
@@ -235,7 +223,7 @@ void UploadWindow::startControl()
         QTimer::singleShot(0, this, [this, notAdded] { showItemsNotAdded(notAdded); });
     const QString lastFolder = SettingsStore::readSettingText(SettingsStore::rootKey(), lastFolderValue);
     if (!lastFolder.isEmpty())
-        m_control->put_SelectedFolderUUID(lastFolder);
+        m_control->setSelectedFolderUUID(lastFolder);
     m_control->Start();
 }
 
@@ -270,13 +258,11 @@ void UploadWindow::uploadNow()
     if (m_addedItems == 0)
         return;
     m_uploadButton->setEnabled(false);
-    if (m_control->UploadCurrentFile() != R::S_OK) {
+    if (!m_control->UploadCurrentFile()) {
         m_uploadButton->setEnabled(true);
         return;
     }
-    QString folder;
-    m_control->get_SelectedFolderUUID(folder);
-    SettingsStore::writeSettingText(SettingsStore::rootKey(), lastFolderValue, folder);
+    SettingsStore::writeSettingText(SettingsStore::rootKey(), lastFolderValue, m_control->SelectedFolderUUID());
     accept();
 }
 
@@ -287,34 +273,30 @@ void UploadWindow::reject()
     QDialog::reject();
 }
 
-qint32 UploadWindow::OnStartLoad()
+void UploadWindow::controlStartedLoad()
 {
     m_prepared = false;
     m_uploadButton->setEnabled(false);
     m_tagAll->hide();
     m_imageSettings->hide();
-    return 0;
 }
 
-qint32 UploadWindow::OnSaveProgress(qint32 progress, const QString& status)
+void UploadWindow::controlSaveProgress(int progress, const QString& status)
 {
-    if (progress == noProgress)
-        return 0;
-    if (progress == preparationFinished) {
+    if (progress == PreparationProgress::None)
+        return;
+    if (progress == PreparationProgress::AllPrepared) {
         m_prepared = true;
         m_uploadButton->setEnabled(m_addedItems > 0);
         m_status->hide();
         m_bar->hide();
         m_tagAll->setVisible(m_job.items.size() > 1);
-        qint32 hasImages = R::VARIANT_FALSE;
-        m_control->get_HasImages(hasImages);
-        m_imageSettings->setVisible(R::isTrue(hasImages));
-        return 0;
+        m_imageSettings->setVisible(m_control->HasImages());
+        return;
     }
     m_status->show();
     m_bar->show();
     m_bar->setValue(progress);
     if (!status.isEmpty())
         m_status->setText(status);
-    return 0;
 }

@@ -6,7 +6,6 @@
 // thread. A control that cannot be made leaves the window without one: error() says why, and such a
 // window is neither started nor shown. Items the control cannot take are named in a message; with
 // none taken there is nothing to upload. The window is modal to its owner only.
-#include "_iqzhtmleditorevents.h"
 #include "agentids.h"
 #include "grabjob.h"
 
@@ -19,15 +18,12 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-class UploadWindow : public QDialog, private _IQZHTMLEditorEvents {
+class UploadWindow : public QDialog {
     Q_OBJECT
 
 public:
     using enum AgentIds::Button;
     using enum AgentIds::Upload::Control;
-
-    // The upload list control's programmatic identifier.
-    static const QString shareUiProgId;
 
     // The window with its control and buttons, laid out, without a job.
     explicit UploadWindow(QWidget* parent = nullptr);
@@ -55,6 +51,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
+private Q_SLOTS:
+    // The control's events (IQZHTMLEditorEvents), connected by signature.
+    void controlStartedLoad();
+    void controlSaveProgress(int progress, const QString& status);
+
 private:
     void createChildren();
     void startControl();
@@ -62,16 +63,10 @@ private:
     void uploadNow();
     void showItemsNotAdded(const QStringList& names);
 
-    qint32 OnStartLoad() override;
-    qint32 OnEndLoad(qint32) override { return 0; }
-    qint32 OnLoadProgress(qint32) override { return 0; }
-    qint32 OnSaveProgress(qint32 progress, const QString& status) override;
-
     GrabJob m_job;
     QString m_error;
     QPointer<QWidget> m_controlWidget;
     IShareUI* m_control = nullptr;
-    quint32 m_adviseCookie = 0;
     bool m_prepared = false;
     // How many of the job's items the control took.
     qsizetype m_addedItems = 0;

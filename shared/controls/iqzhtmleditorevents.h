@@ -1,10 +1,12 @@
 #pragma once
 
 // The events of the HTML editor control, raised by its view and re-raised by the editor with the same
-// arguments. They are Qt signals of the control object: the implementing QObject declares these
-// members under Q_SIGNALS, and a host connects by signature, e.g.
+// arguments; the upload list raises OnStartLoad and OnSaveProgress while its items prepare. They are
+// Qt signals of the control object: the implementing QObject declares these members under Q_SIGNALS,
+// and a host connects by signature, e.g.
 //   connect(control, SIGNAL(OnEndLoad(int)), receiver, SLOT(...));
-// Receivers are called on the control's GUI thread in the order they were connected.
+// Receivers are called on the control's GUI thread in the order they were connected; one disconnected
+// while a signal is delivered hears nothing more of it.
 #include <QString>
 #include <QtPlugin>
 

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // Common English words that say nothing about an item, compared ignoring case.
@@ -103,4 +105,14 @@ QString TagSuggestion::mergeTags(const QString& current, const QString& added)
     if (added.trimmed().endsWith(QLatin1Char(',')))
         merged += QStringLiteral(", ");
     return merged;
+}
+
+QStringList TagSuggestion::tagsOf(const QString& popularTags)
+{
+    QStringList tags;
+    for (const QString& part : popularTags.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        tags.append(part.trimmed());
+    std::stable_sort(tags.begin(), tags.end(),
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return tags;
 }

@@ -5,6 +5,7 @@
 #include "vistrel_core_export.h"
 
 #include <QString>
+#include <QStringList>
 
 class VISTREL_CORE_EXPORT TagSuggestion {
 public:
@@ -18,4 +19,7 @@ public:
     // by commas or white space; the new ones are joined with ", " after a ", ", and the result ends
     // in ", " when `added` does (so the user can type on). `current` unchanged when nothing is new.
     static QString mergeTags(const QString& current, const QString& added);
+    // The tags of a popular tags text: split at commas (nothing between two commas is skipped),
+    // each trimmed, in ascending order ignoring case.
+    static QStringList tagsOf(const QString& popularTags);
 };

@@ -1,79 +1,19 @@
 #include "componentregistry.h"
 
-#include "automationresult.h"
 #include "controlentries.h"
-#include "icontrolplugin.h"
+#include "controlmetadata.h"
 #include "settingshive.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
-#include <QMutex>
-#include <QPluginLoader>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <chrono>
-#include <map>
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <time.h>
 
 namespace {
 constexpr qsizetype maxProgIdLength = 39;
-
-// A change of the classes file within this time of a lookup may not move its times (their steps are
-// coarse), so answers read from a file younger than this are not kept.
-constexpr std::chrono::milliseconds settledAge(200);
-
-// What identifies one version of a file: replacing or writing it changes at least one of these.
-struct FileState {
-    QString path;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    timespec modified {};
-    timespec changed {};
-
-    bool operator==(const FileState& other) const
-    {
-        return path == other.path && device == other.device && inode == other.inode && size == other.size
-            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
-// Nothing for a file that is missing, or too young to trust its times.
-std::optional<FileState> settledState(const QString& path)
-{
-    struct stat info { };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const auto age = std::chrono::seconds(now.tv_sec - info.st_ctim.tv_sec)
-        + std::chrono::nanoseconds(now.tv_nsec - info.st_ctim.tv_nsec);
-    if (age < settledAge)
-        return std::nullopt;
-    return FileState { path, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim };
-}
-
-// The libraries looked up in one version of the classes file, by identifier in lower case.
-struct LookupCache {
-    QMutex mutex;
-    FileState file;
-    QHash<QString, std::optional<QString>> libraries;
-};
-
-// One cache per classes file (the machine's and the user's), by path.
-LookupCache& lookupCache(const QString& path)
-{
-    static auto* mutex = new QMutex; // never destroyed: lookups may run while statics go
-    static auto* caches = new std::map<QString, LookupCache>;
-    const QMutexLocker locker(mutex);
-    return (*caches)[path];
-}
 } // namespace
 
 bool ComponentRegistry::isValidProgId(const QString& progId)
@@ -134,27 +74,7 @@ std::optional<QString> ComponentRegistry::lookUp(SettingsHive::Hive hive, const 
     const SettingsHive classes(hive);
     if (classes.filePath().isEmpty())
         return std::nullopt;
-    const auto state = settledState(classes.filePath());
-    if (!state)
-        return classes.text(libraryKey(progId), QString());
-    LookupCache& cache = lookupCache(classes.filePath());
-    const QString key = progId.toLower();
-    {
-        const QMutexLocker locker(&cache.mutex);
-        if (cache.file == *state && cache.libraries.contains(key))
-            return cache.libraries.value(key);
-    }
-    const std::optional<QString> library = classes.text(libraryKey(progId), QString());
-    // Kept only when the file is still the version looked at before reading it.
-    if (settledState(classes.filePath()) == state) {
-        const QMutexLocker locker(&cache.mutex);
-        if (!(cache.file == *state)) {
-            cache.file = *state;
-            cache.libraries.clear();
-        }
-        cache.libraries.insert(key, library);
-    }
-    return library;
+    return classes.text(libraryKey(progId), QString());
 }
 
 QList<ComponentRegistry::Entry> ComponentRegistry::registeredControls()
@@ -171,14 +91,14 @@ int ComponentRegistry::registerLibraryAt(const void* address)
 {
     const QString library = libraryContaining(address);
     const auto progIds = pluginProgIds(library);
-    return progIds && registerComponents(library, *progIds) ? AutomationResult::S_OK : AutomationResult::E_FAIL;
+    return progIds && registerComponents(library, *progIds) ? RegistrationDone : RegistrationFailed;
 }
 
 int ComponentRegistry::unregisterLibraryAt(const void* address)
 {
     const QString library = libraryContaining(address);
     const auto progIds = pluginProgIds(library);
-    return progIds && unregisterComponents(library, *progIds) ? AutomationResult::S_OK : AutomationResult::E_FAIL;
+    return progIds && unregisterComponents(library, *progIds) ? RegistrationDone : RegistrationFailed;
 }
 
 QString ComponentRegistry::libraryKey(const QString& progId) { return ControlEntries::libraryKey(progId); }
@@ -206,15 +126,6 @@ QString ComponentRegistry::libraryContaining(const void* address)
 
 std::optional<QStringList> ComponentRegistry::pluginProgIds(const QString& libraryPath)
 {
-    if (libraryPath.isEmpty())
-        return std::nullopt;
-    // The library is running this code, so it is loaded already; the loader only finds its root
-    // object, and giving the loader's hold back leaves the caller's own hold in place.
-    QPluginLoader loader(libraryPath);
-    const auto* plugin = loader.load() ? qobject_cast<IControlPlugin*>(loader.instance()) : nullptr;
-    std::optional<QStringList> progIds;
-    if (plugin)
-        progIds = plugin->progIds();
-    loader.unload();
-    return progIds;
+    const std::optional<ControlMetadata> metadata = ControlMetadata::ofLibrary(libraryPath);
+    return metadata ? std::optional(metadata->progIds()) : std::nullopt;
 }

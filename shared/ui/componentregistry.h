@@ -1,9 +1,8 @@
 #pragma once
 
 // The controls' entries in the classes file: which library makes the control of a programmatic
-// identifier. Static; callable from any thread. The file is read afresh on every call, except that
-// libraryFor keeps its answers while the file stays the same (path, inode, size and times; never for a
-// file changed in the last moments). Bad identifiers and failed writes are reported by the result.
+// identifier. Static; callable from any thread. The file is read afresh on every call. Bad identifiers
+// and failed writes are reported by the result.
 #include "settingshive.h"
 #include "vistrel_ui_export.h"
 
@@ -20,6 +19,12 @@
 // without regard to case, like every key of the file.
 class VISTREL_UI_EXPORT ComponentRegistry {
 public:
+    // What the registration entry points of a control library answer.
+    enum RegistrationResult : int {
+        RegistrationDone = 0,
+        RegistrationFailed = 1,
+    };
+
     struct Entry {
         QString progId;
         QString library;
@@ -46,12 +51,12 @@ public:
     // Every control entry of the file, sorted by identifier.
     static QList<Entry> registeredControls();
 
-    // The registration entry points of a control library: the library holding address is found,
-    // asked for its identifiers, and entered or removed. AutomationResult::S_OK or E_FAIL.
+    // The registration entry points of a control library: the library holding address is found, its
+    // identifiers are read from its plugin metadata, and entered or removed.
     static int registerLibraryAt(const void* address);
     static int unregisterLibraryAt(const void* address);
-    // The identifiers the control library at `libraryPath` makes (loading it); none when it is no
-    // control library.
+    // The identifiers the control library at `libraryPath` makes, read from its plugin metadata
+    // without loading it; none when it is no control library.
     static std::optional<QStringList> pluginProgIds(const QString& libraryPath);
 
 private:

@@ -1,16 +1,16 @@
 #include "controlfactory.h"
 
 #include "componentregistry.h"
+#include "controlmetadata.h"
 #include "icontrolplugin.h"
 #include "settingshive.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonObject>
 #include <QPluginLoader>
 #include <QThread>
-
-#include <algorithm>
 
 namespace {
 
@@ -31,17 +31,6 @@ QHash<QString, LibraryHold>& libraryHolds()
 
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
-// The identifier as the library spells it among its own, matched with or without version.
-std::optional<QString> declaredProgId(const IControlPlugin& plugin, const QString& progId)
-{
-    const QStringList declared = plugin.progIds();
-    const auto found = std::find_if(declared.begin(), declared.end(), [&progId](const QString& id) {
-        return id.compare(progId, Qt::CaseInsensitive) == 0
-            || ComponentRegistry::versionIndependent(id).compare(progId, Qt::CaseInsensitive) == 0;
-    });
-    return found == declared.end() ? std::nullopt : std::optional(*found);
-}
-
 } // namespace
 
 ControlFactory::Created ControlFactory::create(const QString& progId, QWidget* parent)
@@ -56,17 +45,13 @@ ControlFactory::Created ControlFactory::create(const QString& progId, QWidget* p
     const QString library = registeredLibrary(progId, error);
     if (library.isEmpty())
         return { nullptr, error };
-    IControlPlugin* plugin = holdLibrary(library, progId, error);
-    QWidget* control = nullptr;
-    if (plugin) {
-        const auto declared = declaredProgId(*plugin, progId);
-        if (declared)
-            control = plugin->createControl(*declared, parent);
-        if (!control)
-            error = (declared ? QStringLiteral("the library %1 could not make the control %2")
-                              : QStringLiteral("the library %1 registered for %2 does not make that control"))
-                        .arg(quoted(library), quoted(progId));
-    }
+    // The library's metadata is read before any of its code runs: a library that makes no such
+    // control is not loaded at all.
+    const std::optional<QString> declared = declaredProgId(library, progId, error);
+    IControlPlugin* plugin = declared ? holdLibrary(library, progId, error) : nullptr;
+    QWidget* control = plugin ? plugin->createControl(*declared, parent) : nullptr;
+    if (plugin && !control)
+        error = QStringLiteral("the library %1 could not make the control %2").arg(quoted(library), quoted(progId));
     if (!control) {
         releaseIfUnused(library);
         return { nullptr, error };
@@ -102,7 +87,7 @@ QString ControlFactory::registeredLibrary(const QString& progId, QString& error)
     return *library;
 }
 
-IControlPlugin* ControlFactory::holdLibrary(const QString& library, const QString& progId, QString& error)
+QPluginLoader& ControlFactory::loaderOf(const QString& library)
 {
     LibraryHold& hold = libraryHolds()[library];
     if (!hold.loader) {
@@ -110,6 +95,32 @@ IControlPlugin* ControlFactory::holdLibrary(const QString& library, const QStrin
         // Types a library registers with Qt outlive it, so its code stays mapped once loaded.
         hold.loader->setLoadHints(QLibrary::PreventUnloadHint);
     }
+    return *hold.loader;
+}
+
+std::optional<QString> ControlFactory::declaredProgId(const QString& library, const QString& progId, QString& error)
+{
+    const QPluginLoader& loader = loaderOf(library);
+    const QJsonObject metaData = loader.metaData();
+    std::optional<QString> declared;
+    if (metaData.isEmpty()) {
+        error = QStringLiteral("the library %1 registered for %2 is not a control library: %3")
+                    .arg(quoted(library), quoted(progId), loader.errorString());
+    } else if (const auto metadata = ControlMetadata::fromPluginMetaData(metaData); !metadata) {
+        error = QStringLiteral("the library %1 registered for %2 does not offer the interface %3")
+                    .arg(quoted(library), quoted(progId), QStringLiteral(IControlPlugin_iid));
+    } else {
+        declared = metadata->declaredProgId(progId);
+        if (!declared)
+            error = QStringLiteral("the library %1 registered for %2 does not make that control")
+                        .arg(quoted(library), quoted(progId));
+    }
+    return declared;
+}
+
+IControlPlugin* ControlFactory::holdLibrary(const QString& library, const QString& progId, QString& error)
+{
+    LibraryHold& hold = libraryHolds()[library];
     // Each hold loads once, so its one unload gives back exactly what it took. Qt before 6.6 counts
     // the loads of a file for all its users together, so another user may have closed it under this
     // hold; it is then loaded afresh.

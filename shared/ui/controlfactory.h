@@ -1,7 +1,8 @@
 #pragma once
 
-// Makes a control from its programmatic identifier: finds the library in the classes file, loads it
-// as a Qt plugin and asks its IControlPlugin for the control. GUI thread only, with a QApplication.
+// Makes a control from its programmatic identifier: finds the library in the classes file, reads its
+// plugin metadata (ControlMetadata) without running its code, and only when that declares the
+// identifier loads it as a Qt plugin and asks its IControlPlugin for the control. GUI thread only, with a QApplication.
 // The control belongs to its parent (or to the caller when there is none). Every failure gives a
 // null control and a text saying what is wrong; nothing is left behind.
 // A library is held while any control it made lives; once the last one is destroyed its hold is given
@@ -15,7 +16,10 @@
 #include <QWidget>
 #include <QtPlugin>
 
+#include <optional>
+
 class IControlPlugin;
+class QPluginLoader;
 
 class VISTREL_UI_EXPORT ControlFactory {
 public:
@@ -49,6 +53,8 @@ public:
 private:
     static QString missingInterface(const QString& progId, const char* iid);
     static QString registeredLibrary(const QString& progId, QString& error);
+    static QPluginLoader& loaderOf(const QString& library);
+    static std::optional<QString> declaredProgId(const QString& library, const QString& progId, QString& error);
     static IControlPlugin* holdLibrary(const QString& library, const QString& progId, QString& error);
     static void keepHeldWhileAlive(QWidget* control, const QString& library);
     static void releaseIfUnused(const QString& library);

@@ -1,7 +1,6 @@
 // itemsheet-preview FILE: one item details control for a file (or, with --link, a web address) in a
 // window of its own, prepared as the upload list would prepare it; the document record is printed
 // when the window closes. For trying the kinds by hand and for screenshots.
-#include "automationresult.h"
 #include "controlnotice.h"
 #include "sharefileui.h"
 
@@ -38,10 +37,9 @@ protected:
         const ControlNotice* notice = ControlNotice::from(event);
         if (!notice)
             return QWidget::event(event);
-        if (notice->id() == ControlNotice::PrepareNotice && notice->wParam() == 1) {
-            QString savePath;
-            control->get_SavePath(savePath);
-            QTextStream(stderr) << "ready: " << savePath << '\n';
+        if (notice->id() == ControlNotice::PrepareNotice
+            && notice->preparation() == ControlNotice::Preparation::Ready) {
+            QTextStream(stderr) << "ready: " << control->SavePath() << '\n';
             if (!control->conversionError().isEmpty())
                 QTextStream(stderr) << "conversion failed: " << control->conversionError() << '\n';
             if (!control->pictureError().isEmpty())
@@ -97,25 +95,23 @@ int main(int argc, char* argv[])
     PreviewWindow window(parser.value(screenshot));
     ShareFileUI& item = *window.control;
     const QString path = isLink ? QString() : QFileInfo(file).absoluteFilePath();
-    item.put_FolderCache(cacheFolder);
-    item.put_IsLink(AutomationResult::flag(isLink));
-    item.put_SavePath(path);
-    item.put_DocumentName(isLink ? file : QFileInfo(file).completeBaseName());
-    item.put_SourceURL(isLink ? file : QString());
+    item.setFolderCache(cacheFolder);
+    item.setIsLink(isLink);
+    item.setSavePath(path);
+    item.setDocumentName(isLink ? file : QFileInfo(file).completeBaseName());
+    item.setSourceURL(isLink ? file : QString());
     item.SetDimension(0, 0);
-    item.put_URL(isLink ? file : path);
-    item.put_ParentWindow(&window);
-    item.put_ScaleToSize(parser.value(scale).toInt());
-    item.put_ConvertDocumentSettings(parser.isSet(convert) ? 1 : 0);
-    item.put_PopularTags(QStringLiteral("family, holiday, music, work"));
+    item.setURL(isLink ? file : path);
+    item.setParentWindow(&window);
+    item.setScaleToSize(parser.value(scale).toInt());
+    item.setConvertDocumentSettings(parser.isSet(convert) ? 1 : 0);
+    item.setPopularTags(QStringLiteral("family, holiday, music, work"));
     window.setWindowTitle(QStringLiteral("itemsheet-preview: ") + file);
     window.show();
     item.OpenURL();
 
     const int result = app.exec();
     item.CancelPrepare();
-    QString details;
-    item.get_DocumentDetails(details);
-    QTextStream(stdout) << details << '\n';
+    QTextStream(stdout) << item.DocumentDetails() << '\n';
     return result;
 }

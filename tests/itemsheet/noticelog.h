@@ -18,10 +18,10 @@ public:
 
     QList<Notice> notices;
 
-    int readyCount() const
-    {
-        return int(std::count(notices.cbegin(), notices.cend(), Notice { ControlNotice::PrepareNotice, 1 }));
-    }
+    static Notice started() { return { ControlNotice::PrepareNotice, qintptr(ControlNotice::Preparation::Started) }; }
+    static Notice ready() { return { ControlNotice::PrepareNotice, qintptr(ControlNotice::Preparation::Ready) }; }
+
+    int readyCount() const { return int(std::count(notices.cbegin(), notices.cend(), ready())); }
 
 protected:
     bool event(QEvent* event) override

@@ -1,7 +1,6 @@
 // Picture items prepared by their workers under the one image slot of the process: the side files
 // of a photo, a broken picture, and several items waiting for the slot or cancelled.
 #include "agentsettings.h"
-#include "automationresult.h"
 #include "cancelevent.h"
 #include "documentrecord.h"
 #include "imageslot.h"
@@ -26,8 +25,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-using R = AutomationResult;
 
 namespace {
 
@@ -59,21 +56,16 @@ struct Item {
 
     Item(const QString& url, const QString& cache, int scale = 800)
     {
-        control->put_URL(url);
-        control->put_SavePath(url);
-        control->put_FolderCache(cache);
-        control->put_ScaleToSize(scale);
-        control->put_InitialThumbnailPath(cache + QStringLiteral("/../initial.png"));
-        control->put_FailedThumbnailPath(cache + QStringLiteral("/../failed.png"));
-        control->put_ParentWindow(&parent);
+        control->setURL(url);
+        control->setSavePath(url);
+        control->setFolderCache(cache);
+        control->setScaleToSize(scale);
+        control->setInitialThumbnailPath(cache + QStringLiteral("/../initial.png"));
+        control->setFailedThumbnailPath(cache + QStringLiteral("/../failed.png"));
+        control->setParentWindow(&parent);
     }
 
-    QString get(qint32 (IShareFileUI::*getter)(QString&)) const
-    {
-        QString text;
-        (control.get()->*getter)(text);
-        return text;
-    }
+    QString get(QString (IShareFileUI::*getter)() const) const { return (control.get()->*getter)(); }
     // The control makes its thumbnail box when it is first shown, with the picture it was given by then.
     ThumbnailBox& thumbnailBox() const
     {
@@ -84,7 +76,7 @@ struct Item {
     DocumentRecord details() const
     {
         DocumentRecord record;
-        record.fromText(get(&IShareFileUI::get_DocumentDetails));
+        record.fromText(get(&IShareFileUI::DocumentDetails));
         return record;
     }
 };
@@ -136,15 +128,15 @@ void PicturesTest::cleanup()
 void PicturesTest::photoGetsItsSideFiles()
 {
     Item item(m_photo, m_cache);
-    QCOMPARE(item.control->OpenURL(), R::S_OK);
+    item.control->OpenURL();
     QCOMPARE(item.shownPicture(), m_cache + QStringLiteral("/../initial.png"));
     QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 1, preparationTimeoutMs);
 
-    const QString savePath = item.get(&IShareFileUI::get_SavePath);
+    const QString savePath = item.get(&IShareFileUI::SavePath);
     QVERIFY(savePath.startsWith(m_cache + QLatin1Char('/')));
     QVERIFY(savePath.endsWith(QStringLiteral(".jpg")));
     QCOMPARE(pictureSize(savePath), QSize(800, 533));
-    const QString base = item.get(&IShareFileUI::get_ThumbnailBasePath);
+    const QString base = item.get(&IShareFileUI::ThumbnailBasePath);
     QVERIFY(base.startsWith(m_cache + QLatin1Char('/')));
     QCOMPARE(pictureSize(base + QStringLiteral(".qz_thumb")), QSize(100, 66));
     QCOMPARE(pictureSize(base + QStringLiteral(".qz_icon")), QSize(48, 32));
@@ -153,8 +145,8 @@ void PicturesTest::photoGetsItsSideFiles()
     QVERIFY(item.thumbnailBox().hasPicture());
     const DocumentRecord details = item.details();
     QCOMPARE(QSize(details.width, details.height), QSize(800, 533));
-    QCOMPARE(item.parent.notices.first(), (NoticeLog::Notice { ControlNotice::PrepareNotice, 0 }));
-    item.control->put_DocumentName(QStringLiteral("Holiday"));
+    QCOMPARE(item.parent.notices.first(), NoticeLog::started());
+    item.control->setDocumentName(QStringLiteral("Holiday"));
     item.control->show();
     item.control->resize(700, 350);
     saveScreenshot(*item.control, QStringLiteral("itemsheet-prepared-photo"));
@@ -169,8 +161,8 @@ void PicturesTest::brokenPictureShowsTheFailedThumbnail()
     item.control->OpenURL();
     QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 1, preparationTimeoutMs);
     QCOMPARE(item.shownPicture(), m_cache + QStringLiteral("/../failed.png"));
-    QCOMPARE(item.get(&IShareFileUI::get_SavePath), broken);
-    QCOMPARE(item.get(&IShareFileUI::get_ThumbnailBasePath), QString());
+    QCOMPARE(item.get(&IShareFileUI::SavePath), broken);
+    QCOMPARE(item.get(&IShareFileUI::ThumbnailBasePath), QString());
     QCOMPARE(item.control->thumbnailResult(), 0);
     // Nothing half-written is left for the upload.
     QVERIFY(QDir(m_cache).entryList({ QStringLiteral("*.JPG") }, QDir::Files).isEmpty());
@@ -186,11 +178,11 @@ void PicturesTest::smallPictureGetsSideFilesOfItsSize()
     item.control->OpenURL();
     QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 1, preparationTimeoutMs);
     QCOMPARE(item.control->thumbnailResult(), 1);
-    const QString base = item.get(&IShareFileUI::get_ThumbnailBasePath);
+    const QString base = item.get(&IShareFileUI::ThumbnailBasePath);
     QVERIFY(!base.isEmpty());
     QCOMPARE(pictureSize(base + QStringLiteral(".qz_thumb")), QSize(40, 30));
     QCOMPARE(pictureSize(base + QStringLiteral(".qz_icon")), QSize(40, 30));
-    QCOMPARE(item.get(&IShareFileUI::get_SavePath), small);
+    QCOMPARE(item.get(&IShareFileUI::SavePath), small);
     QCOMPARE(item.shownPicture(), base + QStringLiteral(".qz_thumb"));
 }
 
@@ -201,25 +193,25 @@ void PicturesTest::imageSettingsPassKeepsTheThumbnail()
     Item item(m_photo, m_cache);
     item.control->OpenURL();
     QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 1, preparationTimeoutMs);
-    const QString base = item.get(&IShareFileUI::get_ThumbnailBasePath);
-    const QString firstPrepared = item.get(&IShareFileUI::get_SavePath);
+    const QString base = item.get(&IShareFileUI::ThumbnailBasePath);
+    const QString firstPrepared = item.get(&IShareFileUI::SavePath);
     QVERIFY(firstPrepared.startsWith(m_cache));
 
-    item.control->put_ScaleToSize(400);
+    item.control->setScaleToSize(400);
     item.control->OpenURL();
     QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 2, preparationTimeoutMs);
-    QCOMPARE(item.get(&IShareFileUI::get_ThumbnailBasePath), base);
+    QCOMPARE(item.get(&IShareFileUI::ThumbnailBasePath), base);
     QCOMPARE(item.control->thumbnailResult(), 1);
     QCOMPARE(item.shownPicture(), base + QStringLiteral(".qz_thumb"));
-    QCOMPARE(pictureSize(item.get(&IShareFileUI::get_SavePath)), QSize(400, 266));
+    QCOMPARE(pictureSize(item.get(&IShareFileUI::SavePath)), QSize(400, 266));
     QVERIFY(!QFile::exists(firstPrepared));
     QVERIFY(QFile::exists(m_photo));
 
     // Back to the picture's own size: nothing prepared is left, the photo itself stays.
-    item.control->put_ScaleToSize(-1);
+    item.control->setScaleToSize(-1);
     item.control->OpenURL();
     QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 3, preparationTimeoutMs);
-    QCOMPARE(item.get(&IShareFileUI::get_SavePath), m_photo);
+    QCOMPARE(item.get(&IShareFileUI::SavePath), m_photo);
     QCOMPARE(item.shownPicture(), base + QStringLiteral(".qz_thumb"));
     QCOMPARE(QDir(m_cache).entryList({ QStringLiteral("*.jpg") }, QDir::Files), QStringList());
     QVERIFY(QFile::exists(m_photo));
@@ -249,7 +241,7 @@ void PicturesTest::specialFilesFailAtOnce()
         QCOMPARE(special.shownPicture(), m_cache + QStringLiteral("/../failed.png"));
         QCOMPARE(special.control->pictureError(), name + QStringLiteral(" is not a regular file"));
         QCOMPARE(special.thumbnailBox().toolTip(), special.control->pictureError());
-        QCOMPARE(special.get(&IShareFileUI::get_SavePath), path);
+        QCOMPARE(special.get(&IShareFileUI::SavePath), path);
         if (pipe) {
             // A worker blocked on the pipe would be let go here, so the test ends either way.
             const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
@@ -272,7 +264,7 @@ void PicturesTest::cancelledJobLeavesNothing()
     auto item = std::make_unique<Item>(m_photo, m_cache);
     item->control->OpenURL();
     QTRY_COMPARE(ImageSlot::instance().waitingCount(), 1);
-    QCOMPARE(item->control->CancelPrepare(), R::S_OK);
+    item->control->CancelPrepare();
     ImageSlot::instance().release();
     QVERIFY(PictureWorker::waitForIdle(preparationTimeoutMs));
 
@@ -321,9 +313,9 @@ void PicturesTest::resourcePicturesAreFound()
     const QString broken = m_dir.filePath(QStringLiteral("broken photo.jpg"));
     QVERIFY(writeFile(broken, "this is no photo\n"));
     Item item(broken, m_cache);
-    item.control->put_InitialThumbnailPath(resources + QStringLiteral("/thumb.bmp"));
-    item.control->put_FailedThumbnailPath(resources + QStringLiteral("/failed_thumb.bmp"));
-    item.control->put_DocumentName(QStringLiteral("broken photo"));
+    item.control->setInitialThumbnailPath(resources + QStringLiteral("/thumb.bmp"));
+    item.control->setFailedThumbnailPath(resources + QStringLiteral("/failed_thumb.bmp"));
+    item.control->setDocumentName(QStringLiteral("broken photo"));
     CancelEvent testCancel;
     QVERIFY(ImageSlot::instance().acquire(testCancel));
     item.control->OpenURL();
@@ -367,12 +359,12 @@ void PicturesTest::laterPassStartsFromTheItemsOwnFile()
     Item item(picture, m_cache, 400);
     item.control->OpenURL();
     QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 1, preparationTimeoutMs);
-    QCOMPARE(pictureSize(item.get(&IShareFileUI::get_SavePath)), QSize(400, 200));
+    QCOMPARE(pictureSize(item.get(&IShareFileUI::SavePath)), QSize(400, 200));
 
-    item.control->put_ScaleToSize(800);
+    item.control->setScaleToSize(800);
     item.control->OpenURL();
     QTRY_COMPARE_WITH_TIMEOUT(item.parent.readyCount(), 2, preparationTimeoutMs);
-    QCOMPARE(item.get(&IShareFileUI::get_SavePath), picture);
+    QCOMPARE(item.get(&IShareFileUI::SavePath), picture);
     const DocumentRecord details = item.details();
     QCOMPARE(QSize(details.width, details.height), QSize(600, 300));
 }
@@ -390,21 +382,21 @@ void PicturesTest::itemsWaitForTheSlot()
     QTRY_COMPARE(ImageSlot::instance().waitingCount(), 1);
 
     // Cancelling a waiting item ends its job at once, and it reports nothing more.
-    QCOMPARE(second.control->CancelPrepare(), R::S_OK);
+    second.control->CancelPrepare();
     QCOMPARE(ImageSlot::instance().waitingCount(), 1);
     QCOMPARE(first.parent.readyCount(), 0);
 
     ImageSlot::instance().release();
     QTRY_COMPARE_WITH_TIMEOUT(first.parent.readyCount(), 1, preparationTimeoutMs);
     QCoreApplication::processEvents();
-    QCOMPARE(second.parent.notices, (QList<NoticeLog::Notice> { { ControlNotice::PrepareNotice, 0 } }));
-    QCOMPARE(second.get(&IShareFileUI::get_ThumbnailBasePath), QString());
-    QCOMPARE(second.get(&IShareFileUI::get_SavePath), m_photo);
+    QCOMPARE(second.parent.notices, QList<NoticeLog::Notice> { NoticeLog::started() });
+    QCOMPARE(second.get(&IShareFileUI::ThumbnailBasePath), QString());
+    QCOMPARE(second.get(&IShareFileUI::SavePath), m_photo);
 
     // Opened again after the cancel, the item prepares normally.
     second.control->OpenURL();
     QTRY_COMPARE_WITH_TIMEOUT(second.parent.readyCount(), 1, preparationTimeoutMs);
-    QVERIFY(!second.get(&IShareFileUI::get_ThumbnailBasePath).isEmpty());
+    QVERIFY(!second.get(&IShareFileUI::ThumbnailBasePath).isEmpty());
 }
 
 QTEST_MAIN(PicturesTest)

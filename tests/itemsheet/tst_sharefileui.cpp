@@ -1,8 +1,8 @@
 // The item details control as the upload list uses it: the layout of each kind, the members and
 // their rules, the tag links, and the control made through the classes file.
-#include "automationresult.h"
 #include "componentregistry.h"
 #include "controlfactory.h"
+#include "controlprogids.h"
 #include "dialogunits.h"
 #include "documentrecord.h"
 #include "findcontrol.h"
@@ -12,6 +12,7 @@
 #include "populartagspicker.h"
 #include "screenshot.h"
 #include "sharefileui.h"
+#include "tagsuggestion.h"
 #include "widgetlayoutwindow.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <functional>
 
 using namespace ItemSheetIds::Item;
-using R = AutomationResult;
 
 namespace {
 
@@ -48,10 +48,8 @@ constexpr int tolerance = 5;
 
 DocumentRecord detailsOf(ShareFileUI& item)
 {
-    QString text;
-    item.get_DocumentDetails(text);
     DocumentRecord record;
-    record.fromText(text);
+    record.fromText(item.DocumentDetails());
     return record;
 }
 
@@ -160,11 +158,11 @@ void ShareFileUITest::layoutOfEachKind()
     ShareFileUI item;
     WidgetLayoutWindow window(&item);
     const DialogUnits units(window);
-    item.put_FolderCache(cache.path());
-    item.put_URL(url);
-    item.put_IsLink(R::flag(isLink));
+    item.setFolderCache(cache.path());
+    item.setURL(url);
+    item.setIsLink(isLink);
     // Not prepared: this looks at the window only.
-    item.put_ScaleToSize(-1);
+    item.setScaleToSize(-1);
     if (open)
         item.OpenURL();
     item.show();
@@ -210,7 +208,7 @@ void ShareFileUITest::setDimension()
     QFETCH(int, height);
     QFETCH(QSize, expected);
     ShareFileUI item;
-    QCOMPARE(item.SetDimension(width, height), R::S_OK);
+    item.SetDimension(width, height);
     const DocumentRecord record = detailsOf(item);
     QCOMPARE(QSize(record.width, record.height), expected);
 }
@@ -218,13 +216,13 @@ void ShareFileUITest::setDimension()
 void ShareFileUITest::documentDetails()
 {
     ShareFileUI item;
-    item.put_SavePath(QStringLiteral("/home/ann/my.photos/IMG_0042.jpg"));
-    item.put_Description(QStringLiteral("At the beach\nwith friends"));
-    item.put_Tags(QStringLiteral("sea, sun"));
-    item.put_SourceURL(QStringLiteral("http://example.org/a?b=1&c=<2>"));
+    item.setSavePath(QStringLiteral("/home/ann/my.photos/IMG_0042.jpg"));
+    item.setDescription(QStringLiteral("At the beach\nwith friends"));
+    item.setTags(QStringLiteral("sea, sun"));
+    item.setSourceURL(QStringLiteral("http://example.org/a?b=1&c=<2>"));
     QCOMPARE(detailsOf(item).name, QString()); // no name, no "n"
 
-    item.put_DocumentName(QStringLiteral("Holiday"));
+    item.setDocumentName(QStringLiteral("Holiday"));
     const DocumentRecord record = detailsOf(item);
     QCOMPARE(record.name, QStringLiteral("Holiday.jpg"));
     QCOMPARE(record.description, QStringLiteral("At the beach\nwith friends"));
@@ -234,7 +232,7 @@ void ShareFileUITest::documentDetails()
     QCOMPARE(record.introduction, 0);
 
     // A dot in a folder name is no extension.
-    item.put_SavePath(QStringLiteral("/home/ann/my.photos/README"));
+    item.setSavePath(QStringLiteral("/home/ann/my.photos/README"));
     QCOMPARE(detailsOf(item).name, QStringLiteral("Holiday"));
 }
 
@@ -242,19 +240,16 @@ void ShareFileUITest::linkItem()
 {
     NoticeLog parent;
     ShareFileUI item;
-    item.put_IsLink(R::VARIANT_TRUE);
-    item.put_SavePath(QStringLiteral("/cache/QZ1.htm"));
-    item.put_SourceURL(QStringLiteral("http://example.org/page"));
-    item.put_ParentWindow(&parent);
-    QString savePath;
-    item.get_SavePath(savePath);
-    QCOMPARE(savePath, QStringLiteral("http://example.org/page"));
+    item.setIsLink(true);
+    item.setSavePath(QStringLiteral("/cache/QZ1.htm"));
+    item.setSourceURL(QStringLiteral("http://example.org/page"));
+    item.setParentWindow(&parent);
+    QCOMPARE(item.SavePath(), QStringLiteral("http://example.org/page"));
 
-    QCOMPARE(item.OpenURL(), R::S_OK);
+    item.OpenURL();
     QCOMPARE(item.kind(), ItemKind::Link);
     QTRY_COMPARE(parent.notices.size(), 2);
-    QCOMPARE(parent.notices,
-        (QList<NoticeLog::Notice> { { ControlNotice::PrepareNotice, 0 }, { ControlNotice::PrepareNotice, 1 } }));
+    QCOMPARE(parent.notices, (QList<NoticeLog::Notice> { NoticeLog::started(), NoticeLog::ready() }));
     item.show();
     QVERIFY(control<QLineEdit>(item, SourceBox)->isVisible());
 }
@@ -262,22 +257,20 @@ void ShareFileUITest::linkItem()
 void ShareFileUITest::flagsAndImageTest()
 {
     ShareFileUI item;
-    qint32 flag = 1;
-    for (const auto& [put, expected] : { std::pair { 1, 0 }, { -1, -1 }, { 0, 0 }, { 2, 0 } }) {
-        item.put_IsPage(put);
-        item.get_IsPage(flag);
-        QCOMPARE(flag, expected);
-        item.put_IsLink(put);
-        item.get_IsLink(flag);
-        QCOMPARE(flag, expected);
+    for (const bool value : { true, false, true }) {
+        item.setIsPage(value);
+        QCOMPARE(item.IsPage(), value);
+        item.setIsLink(!value);
+        QCOMPARE(item.IsLink(), !value);
+        QCOMPARE(item.IsPage(), value);
     }
-    const QList<std::pair<QString, qint32>> images { { QStringLiteral("/a/b.JPG"), -1 },
-        { QStringLiteral("/a/b.jpeg"), -1 }, { QStringLiteral("/a/b.gif"), -1 }, { QStringLiteral("/a/b.Bmp"), -1 },
-        { QStringLiteral("/a/b.png"), 0 }, { QStringLiteral("/a/b.htm"), 0 }, { QStringLiteral("/a.jpg/b"), 0 } };
+    const QList<std::pair<QString, bool>> images { { QStringLiteral("/a/b.JPG"), true },
+        { QStringLiteral("/a/b.jpeg"), true }, { QStringLiteral("/a/b.gif"), true },
+        { QStringLiteral("/a/b.Bmp"), true }, { QStringLiteral("/a/b.png"), false },
+        { QStringLiteral("/a/b.htm"), false }, { QStringLiteral("/a.jpg/b"), false } };
     for (const auto& [url, expected] : images) {
-        item.put_URL(url);
-        item.get_IsImage(flag);
-        QVERIFY2(flag == expected, qPrintable(url));
+        item.setURL(url);
+        QVERIFY2(item.IsImage() == expected, qPrintable(url));
     }
 }
 
@@ -302,18 +295,16 @@ void ShareFileUITest::itemsReadyAtOnce()
     QTemporaryDir cache;
     NoticeLog parent;
     ShareFileUI item;
-    item.put_FolderCache(cache.path());
-    item.put_URL(url);
-    item.put_SavePath(url);
-    item.put_IsPage(R::flag(isPage));
-    item.put_ConvertDocumentSettings(convert);
-    item.put_ParentWindow(&parent);
+    item.setFolderCache(cache.path());
+    item.setURL(url);
+    item.setSavePath(url);
+    item.setIsPage(isPage);
+    item.setConvertDocumentSettings(convert);
+    item.setParentWindow(&parent);
     item.OpenURL();
     QCOMPARE(item.kind(), ItemKind::OtherFile);
     QTRY_COMPARE(parent.readyCount(), 1);
-    QString savePath;
-    item.get_SavePath(savePath);
-    QCOMPARE(savePath, url);
+    QCOMPARE(item.SavePath(), url);
     QVERIFY(QDir(cache.path()).isEmpty());
 }
 
@@ -322,13 +313,13 @@ void ShareFileUITest::popularTagsLinkFollowsTheText()
     for (const bool tagsBeforeShown : { false, true }) {
         ShareFileUI item;
         if (tagsBeforeShown)
-            item.put_PopularTags(QStringLiteral("music, video"));
+            item.setPopularTags(QStringLiteral("music, video"));
         item.show();
         auto* link = control<LinkLabel>(item, PopularTagsLink);
         QCOMPARE(link->isEnabled(), tagsBeforeShown);
-        item.put_PopularTags(QStringLiteral("music, video"));
+        item.setPopularTags(QStringLiteral("music, video"));
         QVERIFY(link->isEnabled());
-        item.put_PopularTags(QString());
+        item.setPopularTags(QString());
         QVERIFY(!link->isEnabled());
     }
 }
@@ -337,13 +328,13 @@ void ShareFileUITest::childrenMadeWhenFirstShown()
 {
     QTemporaryDir cache;
     ShareFileUI item;
-    item.put_FolderCache(cache.path());
-    item.put_IsLink(R::VARIANT_TRUE);
-    item.put_URL(QStringLiteral("http://example.org/page"));
-    item.put_DocumentName(QStringLiteral("Example"));
-    item.put_SourceURL(QStringLiteral("http://example.org/page"));
-    item.put_Description(QStringLiteral("first line\nsecond line"));
-    item.put_Tags(QStringLiteral("web, example"));
+    item.setFolderCache(cache.path());
+    item.setIsLink(true);
+    item.setURL(QStringLiteral("http://example.org/page"));
+    item.setDocumentName(QStringLiteral("Example"));
+    item.setSourceURL(QStringLiteral("http://example.org/page"));
+    item.setDescription(QStringLiteral("first line\nsecond line"));
+    item.setTags(QStringLiteral("web, example"));
     item.OpenURL();
     QVERIFY(item.findChildren<QWidget*>().isEmpty());
     QCOMPARE(detailsOf(item).description, QStringLiteral("first line\nsecond line"));
@@ -370,15 +361,13 @@ void ShareFileUITest::suggestLink()
 {
     ShareFileUI item;
     item.show();
-    item.put_DocumentName(QStringLiteral("My Summer Vacation Photos 2006"));
+    item.setDocumentName(QStringLiteral("My Summer Vacation Photos 2006"));
     // Added to the tags typed before, each tag once whatever its case.
-    item.put_Tags(QStringLiteral("old, Photos"));
+    item.setTags(QStringLiteral("old, Photos"));
     clickLink(item, SuggestLink);
-    QString tags;
-    item.get_Tags(tags);
-    QCOMPARE(tags, QStringLiteral("old, Photos, summer, vacation, "));
+    QCOMPARE(item.Tags(), QStringLiteral("old, Photos, summer, vacation, "));
 
-    item.put_DocumentName(QStringLiteral("a b c"));
+    item.setDocumentName(QStringLiteral("a b c"));
     QString shownText;
     whenModalShows(
         [&](QWidget* modal) {
@@ -389,23 +378,20 @@ void ShareFileUITest::suggestLink()
         },
         [&] { clickLink(item, SuggestLink); });
     QCOMPARE(shownText, QStringLiteral("Vistrel|Nothing to suggest. Please try and come up with tags of your own."));
-    item.get_Tags(tags);
-    QCOMPARE(tags, QStringLiteral("old, Photos, summer, vacation, "));
-    QString name;
-    item.get_DocumentName(name);
-    QCOMPARE(name, QStringLiteral("a b c"));
+    QCOMPARE(item.Tags(), QStringLiteral("old, Photos, summer, vacation, "));
+    QCOMPARE(item.DocumentName(), QStringLiteral("a b c"));
 }
 
 void ShareFileUITest::popularTagsPicker()
 {
-    QCOMPARE(PopularTagsPicker::tagsOf(QStringLiteral("video,music, , ,,Art")),
+    QCOMPARE(TagSuggestion::tagsOf(QStringLiteral("video,music, , ,,Art")),
         (QStringList {
             QString(), QString(), QStringLiteral("Art"), QStringLiteral("music"), QStringLiteral("video") }));
 
     ShareFileUI item;
     item.show();
-    item.put_Tags(QStringLiteral("  trip "));
-    item.put_PopularTags(QStringLiteral("video, music"));
+    item.setTags(QStringLiteral("  trip "));
+    item.setPopularTags(QStringLiteral("video, music"));
     const auto tick = [](const QStringList& wanted, bool accept) {
         return [wanted, accept](QWidget* modal) {
             auto* picker = qobject_cast<PopularTagsPicker*>(modal);
@@ -420,14 +406,11 @@ void ShareFileUITest::popularTagsPicker()
         };
     };
     whenModalShows(tick({ QStringLiteral("music") }, false), [&] { clickLink(item, PopularTagsLink); });
-    QString tags;
-    item.get_Tags(tags);
-    QCOMPARE(tags, QStringLiteral("  trip "));
+    QCOMPARE(item.Tags(), QStringLiteral("  trip "));
 
     whenModalShows(
         tick({ QStringLiteral("video"), QStringLiteral("music") }, true), [&] { clickLink(item, PopularTagsLink); });
-    item.get_Tags(tags);
-    QCOMPARE(tags, QStringLiteral("trip, music, video, "));
+    QCOMPARE(item.Tags(), QStringLiteral("trip, music, video, "));
 }
 
 void ShareFileUITest::madeThroughTheClassesFile()
@@ -438,19 +421,19 @@ void ShareFileUITest::madeThroughTheClassesFile()
     QVERIFY(library);
     const auto registerComponents = reinterpret_cast<int (*)()>(dlsym(library, "registerComponents"));
     QVERIFY(registerComponents);
-    QCOMPARE(registerComponents(), R::S_OK);
+    QCOMPARE(registerComponents(), ComponentRegistry::RegistrationDone);
     dlclose(library);
     const QString path = QFileInfo(QStringLiteral(ITEMSHEET_LIBRARY)).canonicalFilePath();
     QCOMPARE(ComponentRegistry::libraryFor(QStringLiteral("itemsheet.ShareFileUI")), path);
     QCOMPARE(ComponentRegistry::libraryFor(QStringLiteral("itemsheet.ShareFileUI.1")), path);
+    QCOMPARE(ComponentRegistry::pluginProgIds(path), std::optional(QStringList { ControlProgId::shareFileUi() }));
 
     QWidget host;
     const auto created = ControlFactory::create<IShareFileUI>(QStringLiteral("itemsheet.ShareFileUI"), &host);
     QVERIFY2(created.control, qPrintable(created.error));
-    created.control->put_DocumentName(QStringLiteral("Report"));
-    created.control->put_SavePath(QStringLiteral("/a/report.pdf"));
-    QString text;
-    created.control->get_DocumentDetails(text);
+    created.control->setDocumentName(QStringLiteral("Report"));
+    created.control->setSavePath(QStringLiteral("/a/report.pdf"));
+    const QString text = created.control->DocumentDetails();
     QVERIFY(text.contains(QStringLiteral("n=\"Report.pdf\"")));
     delete created.widget;
 }

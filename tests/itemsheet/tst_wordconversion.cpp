@@ -1,6 +1,5 @@
 // Word items converted to HTML by the real LibreOffice: the page and its pictures in the cache
 // folder, what is not converted, and every failure leaving the Word file to be uploaded unchanged.
-#include "automationresult.h"
 #include "conversionslot.h"
 #include "converterprofile.h"
 #include "noticelog.h"
@@ -22,8 +21,6 @@
 #include <csignal>
 #include <memory>
 #include <vector>
-
-using R = AutomationResult;
 
 namespace {
 
@@ -80,19 +77,14 @@ struct WordItem {
 
     WordItem(const QString& url, const QString& cache)
     {
-        control.put_URL(url);
-        control.put_SavePath(url);
-        control.put_FolderCache(cache);
-        control.put_ConvertDocumentSettings(1);
-        control.put_DocumentName(QStringLiteral("Report"));
-        control.put_ParentWindow(&parent);
+        control.setURL(url);
+        control.setSavePath(url);
+        control.setFolderCache(cache);
+        control.setConvertDocumentSettings(1);
+        control.setDocumentName(QStringLiteral("Report"));
+        control.setParentWindow(&parent);
     }
-    QString savePath()
-    {
-        QString path;
-        control.get_SavePath(path);
-        return path;
-    }
+    QString savePath() const { return control.SavePath(); }
 };
 
 // What the cache folder holds apart from the converter's kept profiles.
@@ -184,9 +176,7 @@ void WordConversionTest::convertsToOnePageWithItsPictures()
     const QString page = item.savePath();
     QCOMPARE(QFileInfo(page).absolutePath(), QFileInfo(m_cache).absoluteFilePath());
     QVERIFY(page.endsWith(QStringLiteral(".htm")));
-    QString url;
-    item.control.get_URL(url);
-    QCOMPARE(url, page);
+    QCOMPARE(item.control.URL(), page);
     const QByteArray html = readAll(page);
     QVERIFY(html.contains("Trip report"));
 
@@ -201,8 +191,7 @@ void WordConversionTest::convertsToOnePageWithItsPictures()
     // One page (and its pictures folder); no work files are left.
     expected.sort();
     QCOMPARE(cacheEntries(m_cache), expected);
-    QString details;
-    item.control.get_DocumentDetails(details);
+    const QString details = item.control.DocumentDetails();
     QVERIFY(details.contains(QStringLiteral("n=\"Report.htm\"")));
 }
 
@@ -238,8 +227,7 @@ void WordConversionTest::withoutLibreOfficeTheWordFileIsUploaded()
     QCOMPARE(item.savePath(), m_document);
     QVERIFY(item.control.conversionError().contains(QStringLiteral("soffice")));
     QVERIFY(cacheEntries(m_cache).isEmpty());
-    QString details;
-    item.control.get_DocumentDetails(details);
+    const QString details = item.control.DocumentDetails();
     QVERIFY(details.contains(QStringLiteral("n=\"Report.doc\"")));
 }
 

@@ -1,8 +1,8 @@
 // The editor controls on a real Qt WebEngine page, made through the classes file like any host makes
 // them: loading and its events, the editing commands on a small document, and the clean-up flags.
-#include "automationresult.h"
 #include "componentregistry.h"
 #include "controlfactory.h"
+#include "controlmetadata.h"
 #include "editortoolbars.h"
 #include "idezirorhtmlviewui.h"
 #include "markupdeskids.h"
@@ -68,9 +68,12 @@ void MarkupViewTest::initTestCase()
     QVERIFY2(library, dlerror());
     const auto registerComponents = reinterpret_cast<int (*)()>(dlsym(library, "registerComponents"));
     QVERIFY(registerComponents);
-    QCOMPARE(registerComponents(), AutomationResult::S_OK);
+    QCOMPARE(registerComponents(), ComponentRegistry::RegistrationDone);
     dlclose(library);
     const QString path = QFileInfo(QStringLiteral(MARKUPDESK_LIBRARY)).canonicalFilePath();
+    // What a host reads before loading the library: the controls need Qt WebEngine.
+    const auto metadata = ControlMetadata::ofLibrary(path);
+    QVERIFY(metadata && metadata->needs(ControlMetadata::webEngine()));
     for (const QString& id : { u"QZHTMLEditor"_s, u"QZHTMLEditor.1"_s, u"DezirorHTMLView"_s, u"DezirorHTMLView.1"_s,
              u"DezirorHTMLViewUIHandler"_s, u"DezirorHTMLViewUIHandler.1"_s })
         QCOMPARE(ComponentRegistry::libraryFor(id), path);

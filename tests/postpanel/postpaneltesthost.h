@@ -1,11 +1,11 @@
 #pragma once
 
 // What the upload list's tests share: the item control entered in a classes file of the test's own,
-// a sink that keeps every event in order, and answering the modal windows the control opens.
-#include "_iqzhtmleditorevents.h"
-#include "automationresult.h"
+// a receiver that keeps every event in order, and answering the modal windows the control opens.
 #include "componentregistry.h"
 #include "controlid.h"
+#include "preparationprogress.h"
+#include "shareui.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,7 +28,7 @@ inline bool registerItemControl(const QTemporaryDir& dir)
     if (!library)
         return false;
     const auto registerComponents = reinterpret_cast<int (*)()>(dlsym(library, "registerComponents"));
-    const bool entered = registerComponents && registerComponents() == AutomationResult::S_OK;
+    const bool entered = registerComponents && registerComponents() == ComponentRegistry::RegistrationDone;
     dlclose(library);
     return entered;
 }
@@ -70,30 +70,30 @@ inline void clickChild(QWidget* dialog, int id)
     QFAIL(qPrintable(QStringLiteral("no button %1").arg(id)));
 }
 
-// Keeps the events of the control it is advised to.
-class EventLog : public _IQZHTMLEditorEvents {
+// Keeps the events of the control it watches.
+class EventLog : public QObject {
 public:
     struct Event {
         QString member;
-        qint32 progress;
+        int progress;
         QString status;
         bool operator==(const Event&) const = default;
     };
     QList<Event> events;
 
-    qint32 OnStartLoad() override
+    void watch(ShareUI& panel)
     {
-        events.append({ QStringLiteral("OnStartLoad"), 0, {} });
-        return 0;
+        connect(&panel, &ShareUI::OnStartLoad, this, [this] {
+            events.append({ QStringLiteral("OnStartLoad"), 0, {} });
+        });
+        connect(&panel, &ShareUI::OnSaveProgress, this, [this](int progress, const QString& status) {
+            events.append({ QStringLiteral("OnSaveProgress"), progress, status });
+        });
     }
-    qint32 OnEndLoad(qint32) override { return 0; }
-    qint32 OnLoadProgress(qint32) override { return 0; }
-    qint32 OnSaveProgress(qint32 progress, const QString& status) override
+    bool allPrepared() const
     {
-        events.append({ QStringLiteral("OnSaveProgress"), progress, status });
-        return 0;
+        return events.contains(Event { QStringLiteral("OnSaveProgress"), PreparationProgress::AllPrepared, {} });
     }
-    bool allPrepared() const { return events.contains(Event { QStringLiteral("OnSaveProgress"), -2, {} }); }
 };
 
 } // namespace PostPanelTestHost

@@ -2,7 +2,7 @@
 // to its owner only, so the progress windows of running uploads stay usable, also while its picture
 // question is open, and that question opens without a loop of its own; a window whose items the
 // control could not take says so and offers nothing to upload. Clicks go through the window system.
-#include "automationresult.h"
+#include "componentregistry.h"
 #include "controlid.h"
 #include "findcontrol.h"
 #include "grabjob.h"
@@ -31,7 +31,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using R = AutomationResult;
 
 namespace {
 
@@ -42,7 +41,7 @@ bool enterControls(const char* library)
     if (!handle)
         return false;
     const auto registerComponents = reinterpret_cast<int (*)()>(dlsym(handle, "registerComponents"));
-    const bool entered = registerComponents && registerComponents() == R::S_OK;
+    const bool entered = registerComponents && registerComponents() == ComponentRegistry::RegistrationDone;
     dlclose(handle);
     return entered;
 }

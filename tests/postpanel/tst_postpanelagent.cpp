@@ -3,7 +3,6 @@
 // byte for byte, or, when an item of the set has no name, not at all.
 #include "agentconnection.h"
 #include "agenttestenvironment.h"
-#include "automationresult.h"
 #include "findcontrol.h"
 #include "folderdialog.h"
 #include "folderlistview.h"
@@ -33,7 +32,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace PostPanelTestHost;
-using R = AutomationResult;
 namespace Folder = PostPanelIds::Folder;
 
 namespace {
@@ -156,20 +154,17 @@ void PostPanelAgentTest::foldersLoadWithSharingTexts()
     saveScreenshot(panel, u"postpanel-folders"_s);
 
     // Selected by an identifier in another case; an unknown one changes nothing.
-    QCOMPARE(panel.put_SelectedFolderUUID(worldFolder.toUpper()), R::S_OK);
-    QString selected;
-    panel.get_SelectedFolderUUID(selected);
-    QCOMPARE(selected, worldFolder);
-    QCOMPARE(panel.put_SelectedFolderUUID(u"no-such-folder"_s), R::S_OK);
-    panel.get_SelectedFolderUUID(selected);
-    QCOMPARE(selected, worldFolder);
+    panel.setSelectedFolderUUID(worldFolder.toUpper());
+    QCOMPARE(panel.SelectedFolderUUID(), worldFolder);
+    panel.setSelectedFolderUUID(u"no-such-folder"_s);
+    QCOMPARE(panel.SelectedFolderUUID(), worldFolder);
 
     // A recording may introduce a shared folder of the user's own, and no private one.
     const QString recording = writeFile(u"voice.vistrel_recording.mp3"_s, "ID3");
-    QCOMPARE(panel.AddItem(recording, u"Voice"_s, recording, {}, {}, 0, 0, 0), R::S_OK);
+    QVERIFY(panel.AddItem(recording, u"Voice"_s, recording, {}, {}, ShareItemType::File, 0, 0));
     auto* introduction = control<QCheckBox>(panel, PostPanelIds::Control::IntroductionBox);
     QVERIFY(introduction->isEnabled());
-    panel.put_SelectedFolderUUID(privateFolder);
+    panel.setSelectedFolderUUID(privateFolder);
     QVERIFY(!introduction->isEnabled());
     // No members: nobody to notify.
     QVERIFY(!control<QCheckBox>(panel, PostPanelIds::Control::NotifyBox)->isEnabled());
@@ -193,9 +188,7 @@ void PostPanelAgentTest::newSharedFolderWithTwoMembers()
         [&] { newFolder->click(); }));
     // The folder and then its members are made while the panel keeps answering.
     QTRY_COMPARE_WITH_TIMEOUT(sharingShown(panel, u"Team Trip: 2007"_s), u"Group (2)"_s, startTimeoutMs);
-    QString selected;
-    panel.get_SelectedFolderUUID(selected);
-    QVERIFY(!selected.isEmpty());
+    QVERIFY(!panel.SelectedFolderUUID().isEmpty());
     QCOMPARE(control<LinkLabel>(panel, PostPanelIds::Control::MembersLink)->text(), u"2 member(s)"_s);
 }
 
@@ -209,7 +202,7 @@ void PostPanelAgentTest::membersEditedAndReadBack()
     }
     QVERIFY(index >= 0);
     const QString uuid = panel.folders()[index].uuid;
-    panel.put_SelectedFolderUUID(uuid);
+    panel.setSelectedFolderUUID(uuid);
     auto* membersLink = control<LinkLabel>(panel, PostPanelIds::Control::MembersLink);
     QVERIFY(membersLink->isEnabled());
     QStringList listed;
@@ -252,13 +245,14 @@ void PostPanelAgentTest::threeItemsArriveByteForByte()
         binary.append(char(i * 7 % 256));
     const QList<QByteArray> contents { "first file\n", binary, QByteArray("third\0file", 10) };
     ShareUI panel;
-    QCOMPARE(panel.put_SelectedFolderUUID(uuid), R::S_OK);
+    panel.setSelectedFolderUUID(uuid);
+    QCOMPARE(panel.SelectedFolderUUID(), uuid);
     for (int i = 0; i < contents.size(); ++i) {
         const QString path = writeFile(u"arrival%1.bin"_s.arg(i), contents[i]);
         QVERIFY(!path.isEmpty());
-        QCOMPARE(panel.AddItem(path, u"Arrival %1"_s.arg(i), path, {}, {}, 0, 0, 0), R::S_OK);
+        QVERIFY(panel.AddItem(path, u"Arrival %1"_s.arg(i), path, {}, {}, ShareItemType::File, 0, 0));
     }
-    QCOMPARE(panel.UploadCurrentFile(), R::S_OK);
+    QVERIFY(panel.UploadCurrentFile());
     QTRY_COMPARE_WITH_TIMEOUT(folderFiles(uuid).size(), 3, uploadTimeoutMs);
     QList<QByteArray> stored = folderFiles(uuid).values();
     QList<QByteArray> sent = contents;
@@ -272,16 +266,17 @@ void PostPanelAgentTest::setWithAnUnnamedItemSendsNothing()
     const QString uuid = createFolder(u"Partial"_s);
     QVERIFY(!uuid.isEmpty());
     ShareUI panel;
-    QCOMPARE(panel.put_SelectedFolderUUID(uuid), R::S_OK);
+    panel.setSelectedFolderUUID(uuid);
+    QCOMPARE(panel.SelectedFolderUUID(), uuid);
     const QStringList names { u"One"_s, QString(), u"Three"_s };
     for (int i = 0; i < names.size(); ++i) {
         const QString path = writeFile(u"partial%1.txt"_s.arg(i), "partial " + QByteArray::number(i));
-        QCOMPARE(panel.AddItem(path, names[i], path, {}, {}, 0, 0, 0), R::S_OK);
+        QVERIFY(panel.AddItem(path, names[i], path, {}, {}, ShareItemType::File, 0, 0));
     }
-    qint32 result = -1;
+    std::optional<bool> result;
     QVERIFY(whenModalShows(
         [](QWidget* box) { qobject_cast<QMessageBox*>(box)->accept(); }, [&] { result = panel.UploadCurrentFile(); }));
-    QCOMPARE(result, R::S_FALSE);
+    QCOMPARE(result, std::optional(false));
     // The first item was handed over under a job, which is no longer open: ending it is refused.
     QVERIFY(panel.lastUploadId() != 0);
     QVERIFY(!m_agent.uploadEnd(panel.lastUploadId()));

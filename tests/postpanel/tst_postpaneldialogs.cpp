@@ -4,11 +4,11 @@
 #include "addressbook.h"
 #include "addressbookdialog.h"
 #include "agentconnection.h"
-#include "automationresult.h"
 #include "controlfactory.h"
+#include "controlprogids.h"
 #include "findcontrol.h"
 #include "folderdialog.h"
-#include "iqzhtmleditoreventssource.h"
+#include "iqzhtmleditorevents.h"
 #include "ishareui.h"
 #include "linklabel.h"
 #include "postpanelids.h"
@@ -34,7 +34,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace PostPanelTestHost;
-using R = AutomationResult;
 using S = PostPanelStrings;
 namespace Folder = PostPanelIds::Folder;
 
@@ -245,11 +244,9 @@ void PostPanelDialogsTest::itemControlMissing()
     // A classes file without the item details control: the item is refused and nothing is added.
     qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(m_dir.filePath(u"empty-classes.conf"_s)));
     ShareUI panel;
-    QVERIFY(!R::succeeded(panel.AddItem(u"/n/a.jpg"_s, u"A"_s, u"/n/a.jpg"_s, {}, {}, 0, 0, 0)));
+    QVERIFY(!panel.AddItem(u"/n/a.jpg"_s, u"A"_s, u"/n/a.jpg"_s, {}, {}, ShareItemType::File, 0, 0));
     QCOMPARE(panel.itemCount(), 0);
-    qint32 hasImages = R::VARIANT_TRUE;
-    panel.get_HasImages(hasImages);
-    QCOMPARE(hasImages, R::VARIANT_FALSE);
+    QVERIFY(!panel.HasImages());
 }
 
 void PostPanelDialogsTest::madeThroughTheClassesFile()
@@ -259,21 +256,22 @@ void PostPanelDialogsTest::madeThroughTheClassesFile()
     QVERIFY(library);
     const auto registerComponents = reinterpret_cast<int (*)()>(dlsym(library, "registerComponents"));
     QVERIFY(registerComponents);
-    QCOMPARE(registerComponents(), R::S_OK);
+    QCOMPARE(registerComponents(), ComponentRegistry::RegistrationDone);
     dlclose(library);
     const QString path = QFileInfo(QStringLiteral(POSTPANEL_LIBRARY)).canonicalFilePath();
+    // The identifiers come from the library's metadata, which names the hosts' identifier.
+    QCOMPARE(ComponentRegistry::pluginProgIds(path), std::optional(QStringList { ControlProgId::shareUi() }));
     QCOMPARE(ComponentRegistry::libraryFor(u"postpanel.ShareUI"_s), path);
     QCOMPARE(ComponentRegistry::libraryFor(u"postpanel.ShareUI.1"_s), path);
 
     QWidget host;
     const auto created = ControlFactory::create<IShareUI>(u"postpanel.ShareUI"_s, &host);
     QVERIFY2(created.control, qPrintable(created.error));
-    QVERIFY(qobject_cast<IQZHTMLEditorEventsSource*>(created.widget));
-    QCOMPARE(created.control->put_SingleFile(1), R::S_OK);
-    qint32 singleFile = 0;
-    created.control->get_SingleFile(singleFile);
-    QCOMPARE(singleFile, R::VARIANT_FALSE);
-    QCOMPARE(created.control->AddItem(u"/n/notes.txt"_s, u"Notes"_s, u"/n/notes.txt"_s, {}, {}, 0, 0, 0), R::S_OK);
+    QVERIFY(qobject_cast<IQZHTMLEditorEvents*>(created.widget));
+    created.control->setSingleFile(false);
+    QVERIFY(!created.control->SingleFile());
+    QVERIFY(
+        created.control->AddItem(u"/n/notes.txt"_s, u"Notes"_s, u"/n/notes.txt"_s, {}, {}, ShareItemType::File, 0, 0));
     delete created.widget;
 }
 

@@ -1,7 +1,6 @@
 // The upload list control without an agent: items and their pages, the preparation pass and its
 // events, the settings dialogs, tagging every item, the tab menu and an upload that cannot start.
 // Items are real item details controls made through the classes file.
-#include "automationresult.h"
 #include "controlnotice.h"
 #include "findcontrol.h"
 #include "imagesettingsdialog.h"
@@ -9,6 +8,7 @@
 #include "postpanelids.h"
 #include "postpanelstrings.h"
 #include "postpaneltesthost.h"
+#include "preparationprogress.h"
 #include "screenshot.h"
 #include "settingsstore.h"
 #include "shareui.h"
@@ -26,7 +26,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace PostPanelTestHost;
-using R = AutomationResult;
 using S = PostPanelStrings;
 using Event = EventLog::Event;
 
@@ -57,7 +56,7 @@ class ShareUITest : public QObject {
     {
         for (qsizetype i = 0; i < paths.size(); ++i) {
             const QString name = i < names.size() ? names[i] : QFileInfo(paths[i]).baseName();
-            QCOMPARE(panel.AddItem(paths[i], name, paths[i], QString(), QString(), 0, 0, 0), R::S_OK);
+            QVERIFY(panel.AddItem(paths[i], name, paths[i], QString(), QString(), ShareItemType::File, 0, 0));
         }
     }
 
@@ -107,22 +106,22 @@ void ShareUITest::init()
 void ShareUITest::uploadThatCannotStart_data()
 {
     QTest::addColumn<QStringList>("names");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("result");
     QTest::addColumn<bool>("asksForName");
-    QTest::newRow("no items: nothing to do") << QStringList {} << R::S_OK << false;
-    QTest::newRow("item without a name") << QStringList { QString() } << R::S_FALSE << true;
-    QTest::newRow("named, but no folder to upload to") << QStringList { u"Notes"_s } << R::S_FALSE << false;
+    QTest::newRow("no items: nothing to do") << QStringList {} << true << false;
+    QTest::newRow("item without a name") << QStringList { QString() } << false << true;
+    QTest::newRow("named, but no folder to upload to") << QStringList { u"Notes"_s } << false << false;
 }
 
 void ShareUITest::uploadThatCannotStart()
 {
     QFETCH(QStringList, names);
-    QFETCH(int, result);
+    QFETCH(bool, result);
     QFETCH(bool, asksForName);
     ShareUI panel;
     addItems(panel, QStringList(names.size(), m_text), names);
     QString shownText;
-    qint32 answer = -1;
+    std::optional<bool> answer;
     const bool shown = whenModalShows(
         [&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
@@ -133,7 +132,7 @@ void ShareUITest::uploadThatCannotStart()
                 modal->close();
         },
         [&] { answer = panel.UploadCurrentFile(); });
-    QCOMPARE(answer, result);
+    QCOMPARE(answer, std::optional(result));
     QCOMPARE(shown, asksForName);
     if (asksForName)
         QCOMPARE(shownText, S::text(S::NeedsName));
@@ -159,10 +158,8 @@ void ShareUITest::flagsByExtension()
     QFETCH(bool, images);
     QFETCH(bool, word);
     ShareUI panel;
-    QCOMPARE(panel.AddItem(url, u"a"_s, url, QString(), QString(), 0, 0, 0), R::S_OK);
-    qint32 hasImages = 0;
-    panel.get_HasImages(hasImages);
-    QCOMPARE(hasImages, R::flag(images));
+    QVERIFY(panel.AddItem(url, u"a"_s, url, QString(), QString(), ShareItemType::File, 0, 0));
+    QCOMPARE(panel.HasImages(), images);
     QCOMPARE(panel.hasWordDocuments(), word);
 }
 
@@ -183,12 +180,10 @@ void ShareUITest::scaleFromTheStoredChoice()
     setSetting(u"ResizeImages"_s, stored);
     ShareUI panel;
     EventLog log;
-    panel.advise(&log);
+    log.watch(panel);
     addItems(panel, { m_picture, m_text });
-    QCOMPARE(panel.Start(), R::S_OK);
-    qint32 itemScale = 0;
-    panel.item(0)->get_ScaleToSize(itemScale);
-    QCOMPARE(itemScale, scale);
+    panel.Start();
+    QCOMPARE(panel.item(0)->ScaleToSize(), scale);
     QTRY_VERIFY_WITH_TIMEOUT(log.allPrepared(), preparedTimeoutMs);
 }
 
@@ -196,15 +191,16 @@ void ShareUITest::passEventsAndLateStartNotice()
 {
     ShareUI panel;
     EventLog log;
-    panel.advise(&log);
+    log.watch(panel);
     addItems(panel, { m_picture, m_otherPicture, m_text });
-    QCOMPARE(panel.Start(), R::S_OK);
+    panel.Start();
     QTRY_VERIFY_WITH_TIMEOUT(log.allPrepared(), preparedTimeoutMs);
 
     // Every item starts before any finishes: each start is reported, then the completions count up.
     const QList<Event> startPair { { u"OnStartLoad"_s, 0, {} }, { u"OnSaveProgress"_s, 0, u"Preparing File(s)..."_s } };
     const QList<Event> completions { { u"OnSaveProgress"_s, 33, u"Preparing file 1 of 3"_s },
-        { u"OnSaveProgress"_s, 66, u"Preparing file 2 of 3"_s }, { u"OnSaveProgress"_s, -2, {} } };
+        { u"OnSaveProgress"_s, 66, u"Preparing file 2 of 3"_s },
+        { u"OnSaveProgress"_s, PreparationProgress::AllPrepared, {} } };
     QCOMPARE(log.events.mid(log.events.size() - 3), completions);
     const QList<Event> starts = log.events.first(log.events.size() - 3);
     QVERIFY(!starts.isEmpty() && starts.size() % 2 == 0);
@@ -213,7 +209,7 @@ void ShareUITest::passEventsAndLateStartNotice()
 
     // A start notice once an item of the pass has finished says nothing.
     log.events.clear();
-    ControlNotice::post(&panel, ControlNotice::PrepareNotice, 0);
+    ControlNotice::postPreparation(&panel, ControlNotice::Preparation::Started);
     QCoreApplication::processEvents();
     QCOMPARE(log.events, QList<Event> {});
 }
@@ -222,17 +218,15 @@ void ShareUITest::imageSettingsPreparesImagesOnly()
 {
     ShareUI panel;
     EventLog log;
-    panel.advise(&log);
+    log.watch(panel);
     addItems(panel, { m_picture, m_text, m_otherPicture });
-    QCOMPARE(panel.Start(), R::S_OK);
+    panel.Start();
     QTRY_VERIFY_WITH_TIMEOUT(log.allPrepared(), preparedTimeoutMs);
     log.events.clear();
 
     // The same choice again: nothing is prepared.
-    qint32 result = -1;
-    QVERIFY(whenModalShows([](QWidget* dialog) { clickChild(dialog, PostPanelIds::OkButton); },
-        [&] { result = panel.ShowImageSettings(); }));
-    QCOMPARE(result, R::S_OK);
+    QVERIFY(whenModalShows(
+        [](QWidget* dialog) { clickChild(dialog, PostPanelIds::OkButton); }, [&] { panel.ShowImageSettings(); }));
     QCoreApplication::processEvents();
     QCOMPARE(log.events, QList<Event> {});
 
@@ -243,15 +237,12 @@ void ShareUITest::imageSettingsPreparesImagesOnly()
             clickChild(dialog, PostPanelIds::ImageSettings::PostcardRadio);
             clickChild(dialog, PostPanelIds::OkButton);
         },
-        [&] { result = panel.ShowImageSettings(); }));
-    QCOMPARE(result, R::S_OK);
+        [&] { panel.ShowImageSettings(); }));
     QCOMPARE(panel.passSize(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(log.allPrepared(), preparedTimeoutMs);
     QVERIFY(log.events.contains(Event { u"OnSaveProgress"_s, 50, u"Preparing file 1 of 2"_s }));
     for (int index : { 0, 2 }) {
-        qint32 scale = 0;
-        panel.item(index)->get_ScaleToSize(scale);
-        QCOMPARE(scale, 400);
+        QCOMPARE(panel.item(index)->ScaleToSize(), 400);
     }
 }
 
@@ -285,9 +276,9 @@ void ShareUITest::imageSettingsDialog()
     // With "Don't show" stored, a pass with pictures asks nothing and uses postcard size.
     ShareUI panel;
     EventLog log;
-    panel.advise(&log);
+    log.watch(panel);
     addItems(panel, { m_picture });
-    QCOMPARE(panel.Start(), R::S_OK);
+    panel.Start();
     QCOMPARE(panel.resizeImages(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(log.allPrepared(), preparedTimeoutMs);
 }
@@ -297,26 +288,23 @@ void ShareUITest::tagEveryItem()
     ShareUI panel;
     addItems(panel, { m_text, m_picture, m_text });
     // Each item keeps its own tags; the picked ones are added where they are new.
-    panel.item(0)->put_Tags(u"sea"_s);
-    panel.item(1)->put_Tags(u"EXTRA"_s);
+    panel.item(0)->setTags(u"sea"_s);
+    panel.item(1)->setTags(u"EXTRA"_s);
     QVERIFY(whenModalShows(
         [](QWidget* dialog) {
             control<QLineEdit>(dialog, PostPanelIds::PopularTags::NewTagsBox)->setText(u"extra"_s);
             clickChild(dialog, PostPanelIds::OkButton);
         },
-        [&] { QCOMPARE(panel.ShowTagEverything(), R::S_OK); }));
+        [&] { panel.ShowTagEverything(); }));
     const QStringList expected { u"sea, extra, "_s, u"EXTRA"_s, u"extra, "_s };
-    for (int index : { 0, 1, 2 }) {
-        QString tags;
-        panel.item(index)->get_Tags(tags);
-        QCOMPARE(tags, expected[index]);
-    }
+    for (int index : { 0, 1, 2 })
+        QCOMPARE(panel.item(index)->Tags(), expected[index]);
 }
 
 void ShareUITest::tabMenuRemovesItems()
 {
     ShareUI panel;
-    panel.put_SingleFile(R::VARIANT_FALSE);
+    panel.setSingleFile(false);
     panel.resize(640, 560);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -330,7 +318,7 @@ void ShareUITest::tabMenuRemovesItems()
     QVERIFY(!QApplication::activePopupWidget());
 
     addItems(panel, { m_picture, m_otherPicture });
-    QCOMPARE(panel.Start(), R::S_OK);
+    panel.Start();
     saveScreenshot(panel, u"postpanel-tabs"_s);
     QPointer<QWidget> removedPage = panel.itemPage(2);
     bool menuShown = false;
@@ -377,18 +365,18 @@ void ShareUITest::removingAnUnfinishedItemEndsThePass()
     file.close();
 
     ShareUI panel;
-    panel.put_SingleFile(R::VARIANT_FALSE);
+    panel.setSingleFile(false);
     EventLog log;
-    panel.advise(&log);
+    log.watch(panel);
     addItems(panel, { m_text, removed, m_text });
-    QCOMPARE(panel.Start(), R::S_OK);
+    panel.Start();
     QCOMPARE(panel.passSize(), 3);
     panel.removeTab(1);
     QCOMPARE(panel.passSize(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(log.allPrepared(), preparedTimeoutMs);
     // Everything queued is delivered: still one "all prepared", after "file 1 of 2".
     QCoreApplication::processEvents();
-    QCOMPARE(log.events.count(Event { u"OnSaveProgress"_s, -2, {} }), 1);
+    QCOMPARE(log.events.count(Event { u"OnSaveProgress"_s, PreparationProgress::AllPrepared, {} }), 1);
     QVERIFY(log.events.contains(Event { u"OnSaveProgress"_s, 50, S::text(S::PreparingFileOf).arg(1).arg(2) }));
 }
 

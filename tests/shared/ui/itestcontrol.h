@@ -13,8 +13,8 @@ public:
     virtual QString progId() const = 0;
     // Where the library finds the process's agent settings.
     virtual const void* agentSettingsAddress() const = 0;
-    // Raises OnSaveProgress to every advised sink.
-    virtual void fireSaveProgress(qint32 progress, const QString& status) = 0;
+    // Raises OnSaveProgress to every connected receiver.
+    virtual void fireSaveProgress(int progress, const QString& status) = 0;
 };
 
 #define ITestControl_iid "org.norvane.vistrel.test.ITestControl/1.0"

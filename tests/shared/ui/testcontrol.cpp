@@ -9,8 +9,3 @@ TestControl::TestControl(const QString& progId, QWidget* parent)
 }
 
 const void* TestControl::agentSettingsAddress() const { return &AgentSettings::instance(); }
-
-void TestControl::fireSaveProgress(qint32 progress, const QString& status)
-{
-    m_events.fire([&](_IQZHTMLEditorEvents& sink) { sink.OnSaveProgress(progress, status); });
-}

@@ -1,28 +1,31 @@
 #pragma once
 
-// A control made by the test control libraries: a plain widget that keeps the sinks of its
-// _IQZHTMLEditorEvents connection point. GUI thread only; owned by its parent.
-#include "connectionpoint.h"
-#include "iqzhtmleditoreventssource.h"
+// A control made by the test control libraries: a plain widget that raises the editor's events
+// (IQZHTMLEditorEvents) as its signals. GUI thread only; owned by its parent.
+#include "iqzhtmleditorevents.h"
 #include "itestcontrol.h"
 
 #include <QWidget>
 
-class TestControl : public QWidget, public ITestControl, public IQZHTMLEditorEventsSource {
+class TestControl : public QWidget, public ITestControl, public IQZHTMLEditorEvents {
     Q_OBJECT
-    Q_INTERFACES(ITestControl IQZHTMLEditorEventsSource)
+    Q_INTERFACES(ITestControl IQZHTMLEditorEvents)
 
 public:
     TestControl(const QString& progId, QWidget* parent);
 
     QString progId() const override { return m_progId; }
     const void* agentSettingsAddress() const override;
-    void fireSaveProgress(qint32 progress, const QString& status) override;
+    void fireSaveProgress(int progress, const QString& status) override { Q_EMIT OnSaveProgress(progress, status); }
 
-    quint32 advise(_IQZHTMLEditorEvents* sink) override { return m_events.advise(sink); }
-    bool unadvise(quint32 cookie) override { return m_events.unadvise(cookie); }
+Q_SIGNALS:
+    void OnStartLoad() override;
+    void OnEndLoad(int scriptCount) override;
+    void OnLoadProgress(int progress) override;
+    void OnSaveProgress(int progress, const QString& status) override;
+    void saveFinished(bool ok, const QString& reason) override;
+    void loadFailed(const QString& reason) override;
 
 private:
     QString m_progId;
-    ConnectionPoint<_IQZHTMLEditorEvents> m_events;
 };

@@ -2,11 +2,9 @@
 
 #include "testcontrol.h"
 
-QStringList TestControlPlugin::progIds() const { return { QStringLiteral(TEST_CONTROL_PROGID) }; }
-
 QWidget* TestControlPlugin::createControl(const QString& progId, QWidget* parent)
 {
-    return progIds().contains(progId) ? new TestControl(progId, parent) : nullptr;
+    return progId == QStringLiteral(TEST_CONTROL_PROGID) ? new TestControl(progId, parent) : nullptr;
 }
 
 VISTREL_CONTROL_REGISTRATION_EXPORTS

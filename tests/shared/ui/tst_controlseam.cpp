@@ -1,10 +1,10 @@
 #include "agentsettings.h"
-#include "automationresult.h"
 #include "componentregistry.h"
 #include "controlfactory.h"
+#include "controlmetadata.h"
 #include "controlnotice.h"
 #include "icontrolplugin.h"
-#include "iqzhtmleditoreventssource.h"
+#include "iqzhtmleditorevents.h"
 #include "ishareui.h"
 #include "itestcontrol.h"
 #include "settingshive.h"
@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QPluginLoader>
 #include <QProcess>
 #include <QTest>
@@ -41,48 +42,12 @@ int callEntryPoint(const QString& library, const char* name)
 {
     void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
-        return AutomationResult::E_FAIL;
+        return ComponentRegistry::RegistrationFailed;
     const auto entry = reinterpret_cast<int (*)()>(dlsym(handle, name));
-    const int result = entry ? entry() : AutomationResult::E_NOINTERFACE;
+    const int result = entry ? entry() : ComponentRegistry::RegistrationFailed;
     dlclose(handle);
     return result;
 }
-
-// Writes each event it hears into a log shared by all sinks of a test.
-class RecordingSink : public _IQZHTMLEditorEvents {
-public:
-    RecordingSink(const QString& name, QStringList& log)
-        : m_name(name)
-        , m_log(log)
-    {
-    }
-
-    std::function<void()> duringEvent;
-
-    qint32 OnStartLoad() override { return record(QStringLiteral("OnStartLoad")); }
-    qint32 OnEndLoad(qint32 scriptCount) override { return record(QStringLiteral("OnEndLoad %1").arg(scriptCount)); }
-    qint32 OnLoadProgress(qint32 progress) override
-    {
-        return record(QStringLiteral("OnLoadProgress %1").arg(progress));
-    }
-    qint32 OnSaveProgress(qint32 progress, const QString& status) override
-    {
-        return record(QStringLiteral("OnSaveProgress %1 %2").arg(progress).arg(status));
-    }
-
-private:
-    qint32 record(const QString& event)
-    {
-        m_log.append(m_name + QLatin1Char(' ') + event);
-        if (duringEvent)
-            duringEvent();
-        // What a sink answers must not stop the others.
-        return AutomationResult::E_FAIL;
-    }
-
-    QString m_name;
-    QStringList& m_log;
-};
 
 // Keeps the notices it receives, with the thread it received them on.
 class NoticeReceiver : public QObject {
@@ -110,6 +75,38 @@ protected:
 
 } // namespace
 
+// Writes each event of a control it is connected to into a log shared by all receivers of a test.
+class RecordingReceiver : public QObject {
+    Q_OBJECT
+
+public:
+    RecordingReceiver(const QString& name, QStringList& log)
+        : m_name(name)
+        , m_log(log)
+    {
+    }
+
+    std::function<void()> duringEvent;
+
+    // Connects to the control's events by signature, as a host does.
+    QMetaObject::Connection connectTo(QObject* control)
+    {
+        return connect(control, SIGNAL(OnSaveProgress(int, QString)), this, SLOT(onSaveProgress(int, QString)));
+    }
+
+public Q_SLOTS:
+    void onSaveProgress(int progress, const QString& status)
+    {
+        m_log.append(m_name + QStringLiteral(" OnSaveProgress %1 %2").arg(progress).arg(status));
+        if (duringEvent)
+            duringEvent();
+    }
+
+private:
+    QString m_name;
+    QStringList& m_log;
+};
+
 class TestControlSeam : public QObject {
     Q_OBJECT
 
@@ -121,8 +118,8 @@ private Q_SLOTS:
     {
         m_sandbox = std::make_unique<SettingsSandbox>();
         QVERIFY(m_sandbox->isValid());
-        QCOMPARE(callEntryPoint(libraryA(), "registerComponents"), AutomationResult::S_OK);
-        QCOMPARE(callEntryPoint(libraryB(), "registerComponents"), AutomationResult::S_OK);
+        QCOMPARE(callEntryPoint(libraryA(), "registerComponents"), ComponentRegistry::RegistrationDone);
+        QCOMPARE(callEntryPoint(libraryB(), "registerComponents"), ComponentRegistry::RegistrationDone);
     }
 
     void createsByEitherIdentifier_data()
@@ -150,22 +147,22 @@ private Q_SLOTS:
         QCOMPARE(created.control->progId(), made);
     }
 
-    void eventsReachTheAdvisedSinksInOrder()
+    void eventsReachTheConnectedReceiversInOrder()
     {
         QWidget host;
         const auto created = ControlFactory::create<ITestControl>(progIdA, &host);
         QVERIFY2(created.control, qPrintable(created.error));
-        auto* source = qobject_cast<IQZHTMLEditorEventsSource*>(created.widget);
-        QVERIFY(source);
+        QVERIFY(qobject_cast<IQZHTMLEditorEvents*>(created.widget));
 
         QStringList log;
-        RecordingSink first(QStringLiteral("first"), log);
-        RecordingSink second(QStringLiteral("second"), log);
-        RecordingSink third(QStringLiteral("third"), log);
-        const quint32 firstCookie = source->advise(&first);
-        const quint32 secondCookie = source->advise(&second);
-        QVERIFY(firstCookie != 0 && secondCookie != 0 && firstCookie != secondCookie);
-        QCOMPARE(source->advise(nullptr), 0u);
+        RecordingReceiver first(QStringLiteral("first"), log);
+        RecordingReceiver second(QStringLiteral("second"), log);
+        RecordingReceiver third(QStringLiteral("third"), log);
+        const QMetaObject::Connection firstConnection = first.connectTo(created.widget);
+        const QMetaObject::Connection secondConnection = second.connectTo(created.widget);
+        QVERIFY(firstConnection && secondConnection);
+        QVERIFY(!QObject::connect(
+            created.widget, SIGNAL(OnSaveProgress(int, QString)), nullptr, SLOT(onSaveProgress(int, QString))));
 
         created.control->fireSaveProgress(1, QStringLiteral("Saving Images..."));
         QCOMPARE(log,
@@ -173,21 +170,21 @@ private Q_SLOTS:
                 QStringLiteral("second OnSaveProgress 1 Saving Images...") }));
 
         log.clear();
-        QVERIFY(source->unadvise(firstCookie));
-        QVERIFY(!source->unadvise(firstCookie));
-        QVERIFY(!source->unadvise(0));
+        QVERIFY(QObject::disconnect(firstConnection));
+        QVERIFY(!QObject::disconnect(firstConnection));
+        QVERIFY(!QObject::disconnect(QMetaObject::Connection()));
         created.control->fireSaveProgress(100, QStringLiteral("Done"));
         QCOMPARE(log, QStringList { QStringLiteral("second OnSaveProgress 100 Done") });
 
-        // A sink unadvised by another during an event hears nothing more of it.
+        // A receiver disconnected by another during an event hears nothing more of it.
         log.clear();
-        const quint32 thirdCookie = source->advise(&third);
-        second.duringEvent = [&] { source->unadvise(thirdCookie); };
+        const QMetaObject::Connection thirdConnection = third.connectTo(created.widget);
+        second.duringEvent = [&] { QObject::disconnect(thirdConnection); };
         created.control->fireSaveProgress(-2, QString());
         QCOMPARE(log, QStringList { QStringLiteral("second OnSaveProgress -2 ") });
 
         log.clear();
-        QVERIFY(source->unadvise(secondCookie));
+        QVERIFY(QObject::disconnect(secondConnection));
         created.control->fireSaveProgress(100, QStringLiteral("Done"));
         QCOMPARE(log, QStringList());
     }
@@ -205,12 +202,11 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(isHeld(libraryA()));
         QStringList log;
-        RecordingSink sink(QStringLiteral("sink"), log);
-        auto* source = qobject_cast<IQZHTMLEditorEventsSource*>(secondMade.widget);
-        const quint32 cookie = source->advise(&sink);
+        RecordingReceiver receiver(QStringLiteral("receiver"), log);
+        const QMetaObject::Connection connection = receiver.connectTo(secondMade.widget);
         secondMade.control->fireSaveProgress(50, QStringLiteral("alive"));
-        QCOMPARE(log, QStringList { QStringLiteral("sink OnSaveProgress 50 alive") });
-        QVERIFY(source->unadvise(cookie));
+        QCOMPARE(log, QStringList { QStringLiteral("receiver OnSaveProgress 50 alive") });
+        QVERIFY(QObject::disconnect(connection));
 
         delete secondMade.widget;
         QTRY_VERIFY(!isHeld(libraryA()));
@@ -302,7 +298,7 @@ private Q_SLOTS:
         QVERIFY(ComponentRegistry::unregisterComponents(libraryB(), { progIdA }));
         QCOMPARE(ComponentRegistry::libraryFor(progIdA), std::optional(libraryA()));
 
-        QCOMPARE(callEntryPoint(libraryA(), "unregisterComponents"), AutomationResult::S_OK);
+        QCOMPARE(callEntryPoint(libraryA(), "unregisterComponents"), ComponentRegistry::RegistrationDone);
         QCOMPARE(ComponentRegistry::registeredControls(), both.mid(2));
         QCOMPARE(ComponentRegistry::libraryFor(QStringLiteral("vistreltest.ControlA")), std::nullopt);
         const auto created = ControlFactory::create(progIdA);
@@ -324,7 +320,7 @@ private Q_SLOTS:
         QTest::newRow("rewritten in place, same size and modification time") << true;
     }
 
-    // Lookups of a file left alone for a while are remembered; a change made right after must still be seen.
+    // Every lookup reads the file: a change is seen at once, however it was made.
     void lookupsSeeEveryChangeOfTheClassesFile()
     {
         QFETCH(bool, inPlace);
@@ -332,7 +328,6 @@ private Q_SLOTS:
         const QString other = QString(libraryA()).replace(QStringLiteral("A"), QStringLiteral("Z"));
         QCOMPARE(other.size(), libraryA().size());
         for (int pass = 0; pass < 2; ++pass) {
-            QTest::qWait(300);
             QCOMPARE(ComponentRegistry::libraryFor(progIdA), std::optional(libraryA()));
             QCOMPARE(ComponentRegistry::libraryFor(progIdA), std::optional(libraryA()));
             QFile file(path);
@@ -352,10 +347,32 @@ private Q_SLOTS:
                             .setText(progIdA + QStringLiteral("\\Library"), QString(), other));
             }
             QCOMPARE(ComponentRegistry::libraryFor(progIdA), std::optional(other));
-            QTest::qWait(300);
             QCOMPARE(ComponentRegistry::libraryFor(progIdA), std::optional(other));
             QVERIFY(SettingsHive(SettingsHive::Hive::Classes)
                         .setText(progIdA + QStringLiteral("\\Library"), QString(), libraryA()));
+        }
+    }
+
+    // What a host reads before it loads a library: the library's own code never runs for it.
+    void metadataIsReadWithoutLoadingTheLibrary()
+    {
+        QTRY_VERIFY(!isHeld(libraryA()) && !isHeld(libraryB()));
+        const auto a = ControlMetadata::ofLibrary(libraryA());
+        const auto b = ControlMetadata::ofLibrary(libraryB());
+        QVERIFY(a && b);
+        QCOMPARE(a->progIds(), QStringList { progIdA });
+        QCOMPARE(a->needs(), QStringList());
+        QVERIFY(!a->needs(ControlMetadata::webEngine()));
+        QVERIFY(b->needs(ControlMetadata::webEngine()));
+        QCOMPARE(a->declaredProgId(QStringLiteral("VISTRELTEST.controla")), std::optional(progIdA));
+        QCOMPARE(a->declaredProgId(progIdB), std::nullopt);
+        QCOMPARE(ComponentRegistry::pluginProgIds(libraryB()), std::optional(QStringList { progIdB }));
+        QVERIFY(!isHeld(libraryA()) && !isHeld(libraryB()));
+
+        for (const QString& other : { QStringLiteral(NOT_A_CONTROL_PLUGIN), QStringLiteral(NOT_A_PLUGIN),
+                 QStringLiteral("/nonexistent/libvistrel_missing.so"), QString() }) {
+            QCOMPARE(ControlMetadata::ofLibrary(other).has_value(), false);
+            QCOMPARE(ComponentRegistry::pluginProgIds(other), std::nullopt);
         }
     }
 
@@ -364,12 +381,12 @@ private Q_SLOTS:
         NoticeReceiver receiver;
         std::unique_ptr<QThread> worker(QThread::create([&receiver] {
             ControlNotice::post(&receiver, ControlNotice::ImageDoneNotice, 0);
-            ControlNotice::post(&receiver, ControlNotice::ConversionDoneNotice, 0, 1);
-            ControlNotice::post(nullptr, ControlNotice::PrepareNotice, 1);
+            ControlNotice::postConversionDone(&receiver, 0, ControlNotice::Conversion::Converted);
+            ControlNotice::postPreparation(nullptr, ControlNotice::Preparation::Ready);
         }));
         worker->start();
         QVERIFY(worker->wait(10000));
-        ControlNotice::post(&receiver, ControlNotice::PrepareNotice, 1);
+        ControlNotice::postPreparation(&receiver, ControlNotice::Preparation::Ready);
         QVERIFY(receiver.received.isEmpty());
 
         using Received = NoticeReceiver::Received;
