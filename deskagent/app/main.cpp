@@ -75,6 +75,8 @@ bool chooseHeadlessPlatform()
 int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
 {
     const bool headless = chooseHeadlessPlatform();
+    // The item controls load web pages with Qt WebEngine, which shares its contexts from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (commandLine.openWelcomePage())

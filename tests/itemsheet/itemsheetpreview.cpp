@@ -65,6 +65,8 @@ private:
 
 int main(int argc, char* argv[])
 {
+    // Page items load with Qt WebEngine, which shares its contexts from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows one item details control for FILE."));

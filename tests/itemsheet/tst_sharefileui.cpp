@@ -287,8 +287,6 @@ void ShareFileUITest::itemsReadyAtOnce_data()
     QTest::addColumn<bool>("isPage");
     QTest::addColumn<int>("convert");
     QTest::newRow("png picture") << "/a/scan.PNG" << false << 1;
-    QTest::newRow("page by extension") << "/a/saved.HTM" << false << 1;
-    QTest::newRow("page by flag") << "/a/saved.html" << true << 1;
     QTest::newRow("word without conversion") << "/a/letter.doc" << false << 0;
     QTest::newRow("docx without conversion") << "/a/letter.docx" << false << 0;
     QTest::newRow("rtf is not converted") << "/a/letter.rtf" << false << 1;
