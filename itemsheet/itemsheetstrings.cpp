@@ -34,6 +34,7 @@ QString ItemSheetStrings::text(int id)
         { PageTimedOut, QStringLiteral("it did not finish loading and saving within %1 seconds") },
         { PageSaveFailed, QStringLiteral("it could not be saved (%1)") },
         { EditorMissing, QStringLiteral("the HTML editor is not available (%1)") },
+        { PageNotDrawn, QStringLiteral("its picture could not be drawn") },
     };
     return table.value(id);
 }

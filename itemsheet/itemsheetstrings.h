@@ -36,6 +36,7 @@ public:
         PageTimedOut = 127,
         PageSaveFailed = 128,
         EditorMissing = 129,
+        PageNotDrawn = 130,
     };
 
     static QString text(int id);

@@ -1,13 +1,12 @@
 #include "pageloader.h"
 
 #include "edithtmldialog.h"
+#include "ipagesnapshot.h"
 #include "iqzhtmleditor.h"
 #include "itemsheetstrings.h"
 #include "pagecard.h"
-#include "pagerenderer.h"
 
 #include <QTimer>
-#include <QWebEngineView>
 
 using S = ItemSheetStrings;
 
@@ -15,6 +14,8 @@ namespace {
 
 // Pages are laid out for a desktop window of this size before they are measured.
 constexpr QSize loaderSize(1024, 768);
+// The largest picture drawn of a page (memory grows with width x height x 4).
+constexpr QSize largestSnapshot(1280, 8000);
 
 }
 
@@ -49,6 +50,8 @@ bool PageLoader::makeDialog(QString* error)
     connect(editor, SIGNAL(OnSaveProgress(int, QString)), this, SLOT(onSaveProgress(int, QString)));
     connect(editor, SIGNAL(saveFinished(bool, QString)), this, SLOT(onSaveFinished(bool, QString)));
     connect(editor, SIGNAL(loadFailed(QString)), this, SLOT(onLoadFailed(QString)));
+    if (qobject_cast<IPageSnapshot*>(editor))
+        connect(editor, SIGNAL(pageSnapshot(QImage)), this, SLOT(onSnapshot(QImage)));
     // Shown off screen from the start: a view that was never shown draws nothing.
     dialog->show();
     m_dialog = dialog;
@@ -79,8 +82,7 @@ void PageLoader::stop()
     m_timer->stop();
     m_running = false;
     m_saving = false;
-    delete m_renderer;
-    m_renderer = nullptr;
+    m_rendering = false;
 }
 
 void PageLoader::onStartLoad()
@@ -103,7 +105,7 @@ void PageLoader::onSaveProgress(int progress, const QString& status)
 
 void PageLoader::onEndLoad(int)
 {
-    if (!m_running || m_saving || m_renderer)
+    if (!m_running || m_saving || m_rendering)
         return;
     if (m_request.savePath.isEmpty()) {
         render();
@@ -138,16 +140,22 @@ void PageLoader::render()
         end(true, false, {});
         return;
     }
-    auto* view = qobject_cast<QWebEngineView*>(m_dialog->editor()->WebBrowser());
-    m_renderer = new PageRenderer(view, m_dialog, this);
-    connect(m_renderer, &PageRenderer::rendered, this, [this](const QImage& page) {
-        m_renderer->deleteLater();
-        m_renderer = nullptr;
-        QString error;
-        const bool written = PageCard::write(page, m_request.base, &error);
-        end(true, written, error);
-    });
-    m_renderer->start();
+    auto* snapshot = qobject_cast<IPageSnapshot*>(m_dialog->editorWidget());
+    m_rendering = true;
+    if (!snapshot || !snapshot->TakePageSnapshot(largestSnapshot)) {
+        m_rendering = false;
+        end(true, false, S::text(S::PageNotDrawn));
+    }
+}
+
+void PageLoader::onSnapshot(const QImage& page)
+{
+    if (!m_running || !m_rendering)
+        return;
+    m_rendering = false;
+    QString error;
+    const bool written = PageCard::write(page, m_request.base, &error);
+    end(true, written, error);
 }
 
 void PageLoader::end(bool ok, bool cardWritten, const QString& error)
@@ -164,9 +172,8 @@ void PageLoader::timedOut()
 {
     if (!m_running)
         return;
-    // The editor goes with whatever it still loads or saves; the next page gets a new one.
-    delete m_renderer;
-    m_renderer = nullptr;
+    // The editor goes with whatever it still loads, saves or draws; the next page gets a new one.
+    m_rendering = false;
     delete m_dialog;
     end(false, false,
         S::text(S::PageTimedOut).arg(std::chrono::duration_cast<std::chrono::seconds>(m_timeLimit).count()));

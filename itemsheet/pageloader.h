@@ -14,7 +14,7 @@
 #include <chrono>
 
 class EditHtmlDialog;
-class PageRenderer;
+class QImage;
 class QTimer;
 
 class PageLoader : public QObject {
@@ -60,6 +60,7 @@ private Q_SLOTS:
     void onSaveProgress(int progress, const QString& status);
     void onSaveFinished(bool ok, const QString& reason);
     void onLoadFailed(const QString& reason);
+    void onSnapshot(const QImage& page);
 
 private:
     bool makeDialog(QString* error);
@@ -69,10 +70,10 @@ private:
 
     QPointer<QWidget> m_owner;
     QPointer<EditHtmlDialog> m_dialog;
-    PageRenderer* m_renderer = nullptr;
     QTimer* m_timer;
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
     Request m_request;
     bool m_running = false;
     bool m_saving = false;
+    bool m_rendering = false;
 };

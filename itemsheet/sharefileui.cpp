@@ -75,11 +75,22 @@ constexpr qintptr converted = 1;
 // The page editor fills the screen's working area and may shrink to this share of it.
 constexpr double smallestEditorShare = 0.3;
 
+// How long a page may take to be prepared: the loader's limit, or VISTREL_PAGE_TIME_LIMIT_MS where
+// the environment sets one (tests give up on a page that never ends sooner).
+std::chrono::milliseconds pageTimeLimitFromEnvironment()
+{
+    bool ok = false;
+    const int limit = qEnvironmentVariableIntValue("VISTREL_PAGE_TIME_LIMIT_MS", &ok);
+    if (ok && limit > 0)
+        return std::chrono::milliseconds(limit);
+    return PageLoader::defaultTimeLimit;
+}
+
 }
 
 ShareFileUI::ShareFileUI(QWidget* parent)
     : QWidget(parent)
-    , m_pageTimeLimit(PageLoader::defaultTimeLimit)
+    , m_pageTimeLimit(pageTimeLimitFromEnvironment())
 {
     ControlId::tag(this, ItemSheetIds::Dialog::Item);
     setAutoFillBackground(true);
@@ -252,7 +263,10 @@ qint32 ShareFileUI::OpenURL()
         startPicture();
         break;
     case ItemKind::Page:
-        startPage();
+        // The page shows as loading at once; the editor (and Qt WebEngine with the first one) is made
+        // once the window around the item has been shown.
+        pageStarted();
+        startSoon([this] { startPage(); });
         break;
     case ItemKind::OtherFile:
         if (ItemKind::isWordDocument(m_url) && m_convertDocuments == convertWordDocuments)

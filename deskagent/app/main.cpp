@@ -6,6 +6,7 @@
 #include "agentsettings.h"
 #include "agentstrings.h"
 #include "browserlauncher.h"
+#include "controlhost.h"
 #include "controlregistration.h"
 #include "credentials.h"
 #include "credentialscommand.h"
@@ -75,8 +76,7 @@ bool chooseHeadlessPlatform()
 int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
 {
     const bool headless = chooseHeadlessPlatform();
-    // The item controls load web pages with Qt WebEngine, which shares its contexts from the start.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ControlHost::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (commandLine.openWelcomePage())

@@ -2,6 +2,7 @@
 // window of its own, prepared as the upload list would prepare it; the document record is printed
 // when the window closes. For trying the kinds by hand and for screenshots.
 #include "automationresult.h"
+#include "controlhost.h"
 #include "controlnotice.h"
 #include "sharefileui.h"
 
@@ -65,8 +66,7 @@ private:
 
 int main(int argc, char* argv[])
 {
-    // Page items load with Qt WebEngine, which shares its contexts from the start.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ControlHost::prepareApplication();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows one item details control for FILE."));

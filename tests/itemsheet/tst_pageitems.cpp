@@ -5,6 +5,7 @@
 #include "automationresult.h"
 #include "componentregistry.h"
 #include "controlfactory.h"
+#include "controlhosttest.h"
 #include "edithtmldialog.h"
 #include "findcontrol.h"
 #include "iqzhtmleditor.h"
@@ -413,12 +414,6 @@ void PageItemsTest::editorOnlyForSavedPages()
     QVERIFY(!item.pageEditor());
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    PageItemsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+CONTROL_HOST_TEST_MAIN(PageItemsTest)
 
 #include "tst_pageitems.moc"

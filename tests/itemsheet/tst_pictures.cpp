@@ -3,6 +3,7 @@
 #include "agentsettings.h"
 #include "automationresult.h"
 #include "cancelevent.h"
+#include "controlhosttest.h"
 #include "documentrecord.h"
 #include "imageslot.h"
 #include "noticelog.h"
@@ -407,5 +408,5 @@ void PicturesTest::itemsWaitForTheSlot()
     QVERIFY(!second.get(&IShareFileUI::get_ThumbnailBasePath).isEmpty());
 }
 
-QTEST_MAIN(PicturesTest)
+CONTROL_HOST_TEST_MAIN(PicturesTest)
 #include "tst_pictures.moc"

@@ -3,6 +3,7 @@
 #include "automationresult.h"
 #include "componentregistry.h"
 #include "controlfactory.h"
+#include "controlhosttest.h"
 #include "dialogunits.h"
 #include "documentrecord.h"
 #include "findcontrol.h"
@@ -453,5 +454,5 @@ void ShareFileUITest::madeThroughTheClassesFile()
     delete created.widget;
 }
 
-QTEST_MAIN(ShareFileUITest)
+CONTROL_HOST_TEST_MAIN(ShareFileUITest)
 #include "tst_sharefileui.moc"

@@ -4,6 +4,7 @@
 #include "agentconnection.h"
 #include "agenttestenvironment.h"
 #include "automationresult.h"
+#include "controlhosttest.h"
 #include "findcontrol.h"
 #include "folderdialog.h"
 #include "folderlistview.h"
@@ -285,5 +286,5 @@ void PostPanelAgentTest::setWithAnUnnamedItemSendsNothing()
     QCOMPARE(folderFiles(uuid).size(), 0);
 }
 
-QTEST_MAIN(PostPanelAgentTest)
+CONTROL_HOST_TEST_MAIN(PostPanelAgentTest)
 #include "tst_postpanelagent.moc"

@@ -6,6 +6,7 @@
 #include "agentconnection.h"
 #include "automationresult.h"
 #include "controlfactory.h"
+#include "controlhosttest.h"
 #include "findcontrol.h"
 #include "folderdialog.h"
 #include "iqzhtmleditoreventssource.h"
@@ -277,5 +278,5 @@ void PostPanelDialogsTest::madeThroughTheClassesFile()
     delete created.widget;
 }
 
-QTEST_MAIN(PostPanelDialogsTest)
+CONTROL_HOST_TEST_MAIN(PostPanelDialogsTest)
 #include "tst_postpaneldialogs.moc"

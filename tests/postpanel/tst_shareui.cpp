@@ -2,6 +2,7 @@
 // events, the settings dialogs, tagging every item, the tab menu and an upload that cannot start.
 // Items are real item details controls made through the classes file.
 #include "automationresult.h"
+#include "controlhosttest.h"
 #include "controlnotice.h"
 #include "findcontrol.h"
 #include "imagesettingsdialog.h"
@@ -392,5 +393,5 @@ void ShareUITest::removingAnUnfinishedItemEndsThePass()
     QVERIFY(log.events.contains(Event { u"OnSaveProgress"_s, 50, S::text(S::PreparingFileOf).arg(1).arg(2) }));
 }
 
-QTEST_MAIN(ShareUITest)
+CONTROL_HOST_TEST_MAIN(ShareUITest)
 #include "tst_shareui.moc"

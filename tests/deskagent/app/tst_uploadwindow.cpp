@@ -3,6 +3,7 @@
 // connection and a thread of their own. The agent is signed in to a local service, and the upload
 // list and item controls are the real plugins, loaded through a classes file of the test's own.
 #include "agentids.h"
+#include "controlhosttest.h"
 #include "filepicker.h"
 #include "inprocessagent.h"
 #include "linklabel.h"
@@ -417,12 +418,5 @@ private Q_SLOTS:
     }
 };
 
-// Page items load with Qt WebEngine, which shares its contexts from the start, as in the agent.
-int main(int argc, char** argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestUploadWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+CONTROL_HOST_TEST_MAIN(TestUploadWindow)
 #include "tst_uploadwindow.moc"

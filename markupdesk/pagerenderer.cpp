@@ -21,14 +21,17 @@ const char measureScript[] = R"(
             Math.max(root.scrollHeight, body ? body.scrollHeight : 0)];
 })())";
 
-// Answers 'frame' once a frame was drawn after every picture completed.
+// Answers 'frame' once a frame was drawn after every picture that shows in the view completed (a
+// lazy picture below the drawn area never loads, and would not show).
 const char readyScript[] = R"(
 (function (width, height) {
     if (document.readyState !== 'complete' || innerWidth !== width || innerHeight !== height)
         return 'wait';
-    for (var i = 0; i < document.images.length; ++i)
-        if (!document.images[i].complete)
+    for (var i = 0; i < document.images.length; ++i) {
+        var image = document.images[i];
+        if (!image.complete && image.getBoundingClientRect().top < innerHeight)
             return 'wait';
+    }
     if (window.vistrelFrame === 'drawn')
         return 'frame';
     if (window.vistrelFrame !== 'asked') {
@@ -46,11 +49,12 @@ delete window.vistrelOverflow; delete window.vistrelFrame;)";
 
 }
 
-PageRenderer::PageRenderer(QWebEngineView* view, QWidget* window, QObject* parent)
+PageRenderer::PageRenderer(QWebEngineView* view, QWidget* window, QSize largest, QObject* parent)
     : QObject(parent)
     , m_view(view)
     , m_window(window)
     , m_poll(new QTimer(this))
+    , m_largest(largest)
 {
     m_poll->setSingleShot(true);
     m_poll->setInterval(pollIntervalMs);
@@ -78,15 +82,29 @@ void PageRenderer::measured(const QVariant& size)
     }
     const QVariantList edges = size.toList();
     const QSize document = edges.size() == 2 ? QSize(edges[0].toInt(), edges[1].toInt()) : QSize();
-    m_target = document.isEmpty() ? m_view->size() : document.boundedTo(largest);
-    // The window keeps what it shows around the view (toolbars, buttons).
-    m_window->resize(m_window->size() + m_target - m_view->size());
+    m_target = document.isEmpty() ? m_view->size() : document.boundedTo(m_largest);
+    fitWindow();
     if (!m_window->isVisible()) {
         m_window->setAttribute(Qt::WA_DontShowOnScreen);
         m_window->setAttribute(Qt::WA_ShowWithoutActivating);
         m_window->show();
     }
     poll();
+}
+
+void PageRenderer::fitWindow()
+{
+    // The window keeps what it shows around the view (toolbars, buttons), within its own limits.
+    const QSize wanted = (m_window->size() + m_target - m_view->size())
+                             .expandedTo(m_window->minimumSize())
+                             .boundedTo(m_window->maximumSize());
+    if (m_window->size() != wanted) {
+        m_window->resize(wanted);
+        return;
+    }
+    // The window has the size and the view still not: what is around it keeps the view at its size,
+    // and the page is drawn at that size rather than awaited at one it never gets.
+    m_target = m_view->size();
 }
 
 void PageRenderer::poll()
@@ -98,7 +116,7 @@ void PageRenderer::poll()
     // The window's layout settles once it is shown: the view is brought to the size again until it
     // holds it.
     if (m_view->size() != m_target)
-        m_window->resize(m_window->size() + m_target - m_view->size());
+        fitWindow();
     const QString script = QString::fromLatin1(readyScript).arg(m_target.width()).arg(m_target.height());
     m_view->page()->runJavaScript(script, rendererWorld, [self = QPointer(this)](const QVariant& answer) {
         if (!self)

@@ -3,9 +3,11 @@
 // Renders the whole document of a browser view into a picture without showing it: the window around
 // the view is shown off screen (never on the screen, never taking the focus), resized so the view
 // holds the whole document (capped, since memory grows with width x height), and grabbed once the
-// document has loaded, every picture in it is complete and a frame has been drawn after that. The
-// scroll bars are hidden while rendering and given back after. One render per object; GUI thread
-// only; never waits in a nested loop. A view that goes away ends the render with a null picture.
+// page has taken the view's size, the document has loaded, every picture within the drawn area is
+// complete and a frame has been drawn after that. A size the window cannot take (its smallest or
+// largest size) is drawn as the view has it. The scroll bars are hidden while rendering and given
+// back after. One render per object; GUI thread only; never waits in a nested loop. A view that goes
+// away ends the render with a null picture.
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -18,9 +20,7 @@ class PageRenderer : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr QSize largest { 1280, 8000 };
-
-    PageRenderer(QWebEngineView* view, QWidget* window, QObject* parent = nullptr);
+    PageRenderer(QWebEngineView* view, QWidget* window, QSize largest, QObject* parent = nullptr);
 
     void start();
 
@@ -29,6 +29,7 @@ Q_SIGNALS:
 
 private:
     void measured(const QVariant& size);
+    void fitWindow();
     void poll();
     void grabNow();
     void finish(const QImage& page);
@@ -36,6 +37,7 @@ private:
     QPointer<QWebEngineView> m_view;
     QPointer<QWidget> m_window;
     QTimer* m_poll;
+    QSize m_largest;
     QSize m_target;
     bool m_frameAsked = false;
     bool m_finished = false;
