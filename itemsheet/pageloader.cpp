@@ -21,7 +21,6 @@ constexpr QSize largestSnapshot(1280, 8000);
 
 PageLoader::PageLoader(QWidget* owner)
     : QObject(owner)
-    , m_owner(owner)
     , m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
@@ -34,7 +33,10 @@ bool PageLoader::makeDialog(QString* error)
 {
     if (m_dialog)
         return true;
-    auto* dialog = new EditHtmlDialog(m_owner);
+    // A window of its own, outside the window around the item: its "Save" and "Cancel" carry the same
+    // numbers as that window's buttons, and finding a control by its number there must never reach
+    // them; nor can a modal window around the item hold it up.
+    auto* dialog = new EditHtmlDialog;
     if (!dialog->editor()) {
         *error = S::text(S::EditorMissing).arg(dialog->error());
         delete dialog;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The item control's hidden page loader: an "Edit HTML" dialog that never shows on the screen, made
-// on first need and kept while its owner lives. A load opens a page in its editor (quick load, as a
-// new morsel), saves it with its resources to the save path, then renders the page as saved into the
-// card, thumbnail and icon next to the base name. A render alone does the same for a page already
+// on first need as a window of its own (no child of the item's window) and kept while its owner lives. A load opens a
+// page in its editor (quick load, as a new morsel), saves it with its resources to the save path, then renders the page
+// as saved into the card, thumbnail and icon next to the base name. A render alone does the same for a page already
 // saved. Each ends in exactly one finished signal: after the card, or with the reason when the page
 // could not be loaded or saved, or when it did not get there within the time limit (the editor is
 // then destroyed, so nothing of that page arrives later). GUI thread only; never waits in a loop.
@@ -68,7 +68,6 @@ private:
     void end(bool ok, bool cardWritten, const QString& error);
     void timedOut();
 
-    QPointer<QWidget> m_owner;
     QPointer<EditHtmlDialog> m_dialog;
     QTimer* m_timer;
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;

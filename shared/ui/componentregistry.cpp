@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMutex>
 #include <QPluginLoader>
 #include <QRegularExpression>
@@ -208,9 +210,19 @@ std::optional<QStringList> ComponentRegistry::pluginProgIds(const QString& libra
 {
     if (libraryPath.isEmpty())
         return std::nullopt;
-    // The library is running this code, so it is loaded already; the loader only finds its root
-    // object, and giving the loader's hold back leaves the caller's own hold in place.
     QPluginLoader loader(libraryPath);
+    // Identifiers in the plugin's metadata are read without loading it: a control that needs Qt
+    // WebEngine maps it only when one is made.
+    const QJsonArray listed
+        = loader.metaData().value(QLatin1String("MetaData")).toObject().value(QLatin1String("progIds")).toArray();
+    if (!listed.isEmpty()) {
+        QStringList progIds;
+        for (const QJsonValue& progId : listed)
+            progIds << progId.toString();
+        return progIds;
+    }
+    // Otherwise the root object says. When the library is running this code it is loaded already;
+    // giving the loader's hold back leaves the caller's own hold in place.
     const auto* plugin = loader.load() ? qobject_cast<IControlPlugin*>(loader.instance()) : nullptr;
     std::optional<QStringList> progIds;
     if (plugin)

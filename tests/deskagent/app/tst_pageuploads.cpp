@@ -181,8 +181,19 @@ class TestPageUploads : public QObject {
     // Uploads the window's items into the test folder; the folder's files on the service afterwards.
     QMap<QString, QByteArray> upload(UploadWindow* window, const QString& screenshot)
     {
-        if (!m_agent.pickFolder(*window, u"Pages"_s) || !m_agent.uploadNow(window, screenshot))
+        if (!m_agent.pickFolder(*window, u"Pages"_s)) {
+            qWarning("the folder cannot be picked");
             return {};
+        }
+        if (!m_agent.uploadNow(window, screenshot)) {
+            qWarning("the upload did not end");
+            int shot = 0;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->isVisible())
+                    saveScreenshot(*top, screenshot + u"-failed-%1"_s.arg(++shot));
+            }
+            return {};
+        }
         return m_service.folderFiles(m_folderUuid, token());
     }
 
@@ -300,7 +311,8 @@ private Q_SLOTS:
         QVERIFY(sorted(saved.values()).contains(styleSheet));
         const QMap<QString, QByteArray> folder = upload(window, u"page-grabbed"_s);
         const QMap<QString, QByteArray> uploaded = uploadedPage(folder, u"Trip.htm"_s);
-        QCOMPARE(uploaded.size(), saved.size());
+        QVERIFY2(uploaded.size() == saved.size(),
+            qPrintable(folder.keys().join(u", "_s) + u" / "_s + saved.keys().join(u", "_s)));
         QCOMPARE(sorted(uploaded.values()), sorted(saved.values()));
         QVERIFY(folder.contains(u"Trip.htm.qz_thumb"_s) || folder.keys().join(u' ').contains(u".qz_thumb"_s));
         const QString page = m_service.folderPage(m_folderUuid, token());
