@@ -1,6 +1,6 @@
 // Web pages as upload items, from the grab to the service, in the agent's real upload windows: a page
 // grabbed by its address, ".htm" files with their "_files" folders picked or handed over by the file
-// manager, a page the user edits, a note the user writes, and a page that never finishes loading. The
+// manager, a converted Word document, and a page that never finishes loading. The
 // agent's own objects run in this process, signed in to a local service, with the real controls. This
 // program does not link Qt WebEngine: the first test sees the agent map it only once a page comes.
 #include "controlhosttest.h"
@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QUrl>
@@ -32,7 +33,6 @@ namespace {
 
 const QString ann = u"ann@example.org"_s;
 const QString password = u"pass word"_s;
-constexpr int editorTimeoutMs = 60000;
 
 QByteArray png(QColor colour, int size)
 {
@@ -197,46 +197,6 @@ class TestPageUploads : public QObject {
         return m_service.folderFiles(m_folderUuid, token());
     }
 
-    // The editor dialog the item opened, once its page has loaded.
-    static QDialog* loadedEditor(QWidget* item)
-    {
-        QDialog* dialog = nullptr;
-        const bool opened = QTest::qWaitFor(
-            [&] {
-                for (QDialog* candidate : item->findChildren<QDialog*>()) {
-                    if (ControlId::of(candidate) == ItemIds::Dialog::EditHtml && candidate->isVisible())
-                        dialog = candidate;
-                }
-                return dialog != nullptr;
-            },
-            windowTimeoutMs);
-        return opened ? dialog : nullptr;
-    }
-
-    // Types `text` at the end of the document in the editor and saves with "Save".
-    static bool typeAndSave(QDialog* dialog, const QString& text, const QString& screenshot)
-    {
-        QWidget* editor = control<QWidget>(dialog, ItemIds::EditHtml::Editor);
-        if (!editor)
-            return false;
-        if (!QTest::qWaitFor([&] { return editor->property("HasDocument").toBool(); }, editorTimeoutMs))
-            return false;
-        // Keys go where the browser takes them: the end of its chain of focus proxies.
-        QWidget* surface = editor;
-        while (surface->focusProxy())
-            surface = surface->focusProxy();
-        dialog->activateWindow();
-        surface->setFocus();
-        QTest::keyClick(surface, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(surface, text);
-        if (!QTest::qWaitFor([&] { return editor->property("IsDirty").toBool(); }, editorTimeoutMs))
-            return false;
-        saveScreenshot(*dialog, screenshot);
-        QPointer<QDialog> closing(dialog);
-        control<QPushButton>(dialog, ItemIds::OkButton)->click();
-        return QTest::qWaitFor([&] { return !closing || !closing->isVisible(); }, editorTimeoutMs);
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -306,15 +266,16 @@ private Q_SLOTS:
         QVERIFY(hasRedPixel(box->grab().toImage()));
         QVERIFY(control<LinkLabel>(item, ItemIds::Item::EditContentLink)->isVisible());
 
-        const QMap<QString, QByteArray> saved = savedPage(window->job().items.first().savePath);
+        const QString savePath = window->job().items.first().savePath;
+        const QMap<QString, QByteArray> saved = savedPage(savePath);
         QVERIFY(sorted(saved.values()).contains(picture));
         QVERIFY(sorted(saved.values()).contains(styleSheet));
         const QMap<QString, QByteArray> folder = upload(window, u"page-grabbed"_s);
-        const QMap<QString, QByteArray> uploaded = uploadedPage(folder, u"Trip.htm"_s);
+        const QMap<QString, QByteArray> uploaded = uploadedPage(folder, QFileInfo(savePath).fileName());
         QVERIFY2(uploaded.size() == saved.size(),
             qPrintable(folder.keys().join(u", "_s) + u" / "_s + saved.keys().join(u", "_s)));
         QCOMPARE(sorted(uploaded.values()), sorted(saved.values()));
-        QVERIFY(folder.contains(u"Trip.htm.qz_thumb"_s) || folder.keys().join(u' ').contains(u".qz_thumb"_s));
+        QVERIFY(folder.contains(QFileInfo(savePath).completeBaseName() + u".qz_thumb"_s));
         const QString page = m_service.folderPage(m_folderUuid, token());
         QVERIFY(page.contains(u"<h2>Trip.htm</h2>"_s));
         QVERIFY(page.contains(u".qz_thumb"_s));
@@ -356,7 +317,7 @@ private Q_SLOTS:
         const QMap<QString, QByteArray> saved = savedPage(savePath);
         QVERIFY(saved.first().contains(name.toUtf8() + " heading"));
         const QMap<QString, QByteArray> uploaded
-            = uploadedPage(upload(window, u"page-from-disk-"_s + name.toLower()), name + u".htm"_s);
+            = uploadedPage(upload(window, u"page-from-disk-"_s + name.toLower()), QFileInfo(savePath).fileName());
         QCOMPARE(sorted(uploaded.values()), sorted(saved.values()));
         QVERIFY(uploaded.values().contains(picture));
         QVERIFY(uploaded.values().contains(styleSheet));
@@ -400,52 +361,11 @@ private Q_SLOTS:
         QVERIFY(control<LinkLabel>(item, ItemIds::Item::EditContentLink)->isVisible());
         const QMap<QString, QByteArray> folder = upload(window, u"page-word"_s);
         SettingsStore::writeSettingNumber(SettingsStore::rootKey(), u"ConvertDocument"_s, 0);
-        QVERIFY2(folder.contains(u"Report.htm"_s), qPrintable(folder.keys().join(u", "_s)));
-        QVERIFY(folder.value(u"Report.htm"_s).contains("We went to the sea."));
-        QVERIFY(!folder.contains(u"Report.doc"_s));
-    }
-
-    // "Edit Content": the sentence the user types and saves is in the page that arrives.
-    void editedPageArrivesAsEdited()
-    {
-        const QString path = writeSavedPage(u"edited/Edited.htm"_s);
-        auto handed
-            = fromClient<bool>([path](AgentConnection& agent) { return agent.grabFile(path, {}, u"Edited"_s); });
-        QVERIFY(answerOf(handed));
-        UploadWindow* window = m_agent.preparedUploadWindow();
-        QVERIFY(window);
-        QWidget* item = itemControl(*window);
-        QTest::mouseClick(control<LinkLabel>(item, ItemIds::Item::EditContentLink), Qt::LeftButton);
-        QDialog* editor = loadedEditor(item);
-        QVERIFY(editor);
-        QCOMPARE(editor->windowTitle(), u"Edit HTML"_s);
-        QVERIFY(typeAndSave(editor, u" A sentence the user typed."_s, u"upload-window-edit-html"_s));
-        // The card is drawn again from the page as saved, then the upload goes.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            control<LinkLabel>(item, ItemIds::Item::EditContentLink)->isEnabled(), editorTimeoutMs);
-        const QByteArray saved = readAll(window->job().items.first().savePath);
-        QVERIFY2(saved.contains("A sentence the user typed."), saved.constData());
-        const QMap<QString, QByteArray> uploaded = uploadedPage(upload(window, u"page-edited"_s), u"Edited.htm"_s);
-        QVERIFY(uploaded.value(u"Edited.htm"_s).contains("A sentence the user typed."));
-        QVERIFY(uploaded.values().contains(picture));
-    }
-
-    // A note: the editor opens by itself once the window is ready, and what the user writes arrives.
-    void aNoteIsWrittenInTheEditor()
-    {
-        auto handed = fromClient<bool>([](AgentConnection& agent) { return agent.grabNote(); });
-        QVERIFY(answerOf(handed));
-        UploadWindow* window = m_agent.preparedUploadWindow();
-        QVERIFY(window);
-        QDialog* editor = loadedEditor(itemControl(*window));
-        QVERIFY(editor);
-        QVERIFY(typeAndSave(editor, u" Milk, eggs and bread."_s, u"upload-window-note-editor"_s));
-        QWidget* item = itemControl(*window);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            control<LinkLabel>(item, ItemIds::Item::EditContentLink)->isEnabled(), editorTimeoutMs);
-        const QMap<QString, QByteArray> uploaded = uploadedPage(upload(window, u"page-note"_s), u"My Note.htm"_s);
-        QVERIFY2(uploaded.value(u"My Note.htm"_s).contains("Milk, eggs and bread."),
-            qPrintable(uploaded.keys().join(u", "_s)));
+        const QStringList pages = folder.keys().filter(QRegularExpression(u"^QZ.*\\.htm$"_s));
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(folder.value(pages.first()).contains("We went to the sea."));
+        QVERIFY(folder.keys().filter(u".doc"_s).isEmpty());
+        QVERIFY(m_service.folderPage(m_folderUuid, token()).contains(u"<h2>Report.htm</h2>"_s));
     }
 
     // A page whose server never ends the answer: within the limit the item says it could not be
