@@ -3,6 +3,7 @@
 // photo after photo, in the same run. The controls share the one image slot, so their peak memory
 // should not grow with their number: it is measured at 10 and at 50 controls, each count in a
 // process of its own.
+#include "controlhost.h"
 #include "controlnotice.h"
 #include "sharefileui.h"
 
@@ -174,6 +175,7 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    ControlHost::prepareApplication();
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() == 5 && arguments[1] == QStringLiteral("--controls"))

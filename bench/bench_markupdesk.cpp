@@ -5,6 +5,7 @@
 //  - GotoURL of a 1 MB morsel to OnEndLoad against a bare QWebEngineView loading the same file (goal:
 //    at most 1.2x);
 //  - the process's resident memory before the first editor, with it open, and after it closed.
+#include "controlhost.h"
 #include "dezirorhtmlview.h"
 #include "markupprofile.h"
 
@@ -155,7 +156,7 @@ double browserSave(QWebEnginePage& page, const QString& file, int* pictures)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ControlHost::prepareApplication();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const qint64 before = residentKb();

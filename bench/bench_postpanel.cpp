@@ -3,6 +3,7 @@
 // their vCard files to the address book picker shown. The goal is at most twice the bare list.
 #include "addressbook.h"
 #include "addressbookdialog.h"
+#include "controlhost.h"
 #include "foldercollection.h"
 #include "folderlist.h"
 #include "folderlistview.h"
@@ -95,6 +96,7 @@ void report(QTextStream& out, const char* what, double controlMs, double bareMs)
 
 int main(int argc, char** argv)
 {
+    ControlHost::prepareApplication();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir data;

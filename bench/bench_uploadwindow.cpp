@@ -13,6 +13,8 @@
 // warm in turns with the upload windows, at its own size (the ratio's baseline) and at the upload
 // window's size (what the window's area alone costs). Goals: warm at most 3 times the bare dialog;
 // cold 250 ms. --rounds N runs N warm windows, for a profiler. Needs VISTREL_BIN_DIR (bench/run.sh sets it).
+#include "agentmessage.h"
+#include "controlhost.h"
 #include "inprocessagent.h"
 #include "isharefileui.h"
 
@@ -432,6 +434,7 @@ int main(int argc, char** argv)
                "run it through bench/run.sh\n";
         return 1;
     }
+    ControlHost::prepareApplication();
     QApplication app(argc, argv);
     if (app.arguments().contains(u"--bare-cold"_s))
         return bareCold();

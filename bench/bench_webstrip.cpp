@@ -4,6 +4,7 @@
 // extension and webstrip-host as a user's would. Goal: the host's round trip and the morsel file add
 // at most 50 ms at the median to the extension's reading of the page (timed alone in the same run).
 // Needs Chromium and tests/webstrip/browser's npm packages.
+#include "controlhost.h"
 #include "recordingagent.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ double median(QList<double> values)
 
 int main(int argc, char* argv[])
 {
+    ControlHost::prepareApplication();
     QApplication app(argc, argv);
     const QString source = QStringLiteral(VISTREL_SOURCE_DIR);
     LocalServiceProcess service;

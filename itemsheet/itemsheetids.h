@@ -13,6 +13,7 @@ namespace Dialog {
     enum Id : int {
         Item = 104,
         PopularTags = 105,
+        EditHtml = 106,
     };
 } // namespace Dialog
 
@@ -51,5 +52,13 @@ namespace PopularTags {
         TagsCaption = 271,
     };
 } // namespace PopularTags
+
+// The "Edit HTML" dialog (dialog 106) around the HTML editor control; its buttons are OkButton
+// ("Save") and CancelButton.
+namespace EditHtml {
+    enum Control : int {
+        Editor = 209,
+    };
+} // namespace EditHtml
 
 } // namespace ItemSheetIds

@@ -27,6 +27,14 @@ QString ItemSheetStrings::text(int id)
         { ConverterStopped, QStringLiteral("The conversion was cancelled") },
         { ConverterNoOutput, QStringLiteral("LibreOffice wrote no HTML page") },
         { ConverterCannotWrite, QStringLiteral("Cannot write the converted page to %1") },
+        { EditHtmlCaption, QStringLiteral("Edit HTML") },
+        { Save, QStringLiteral("Save") },
+        { PageLoadStatus, QStringLiteral("%1% - %2") },
+        { PageNotPrepared, QStringLiteral("The page could not be prepared: %1") },
+        { PageTimedOut, QStringLiteral("it did not finish loading and saving within %1 seconds") },
+        { PageSaveFailed, QStringLiteral("it could not be saved (%1)") },
+        { EditorMissing, QStringLiteral("the HTML editor is not available (%1)") },
+        { PageNotDrawn, QStringLiteral("its picture could not be drawn") },
     };
     return table.value(id);
 }

@@ -29,6 +29,14 @@ public:
         ConverterStopped = 120,
         ConverterNoOutput = 121,
         ConverterCannotWrite = 122,
+        EditHtmlCaption = 123,
+        Save = 124,
+        PageLoadStatus = 125,
+        PageNotPrepared = 126,
+        PageTimedOut = 127,
+        PageSaveFailed = 128,
+        EditorMissing = 129,
+        PageNotDrawn = 130,
     };
 
     static QString text(int id);

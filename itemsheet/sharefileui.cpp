@@ -5,11 +5,14 @@
 #include "conversionworker.h"
 #include "dialogtemplate.h"
 #include "documentrecord.h"
+#include "edithtmldialog.h"
+#include "iqzhtmleditor.h"
 #include "itemlayouts.h"
 #include "itemsheetids.h"
 #include "itemsheetstrings.h"
 #include "layoutengine.h"
 #include "linklabel.h"
+#include "pageloader.h"
 #include "palette.h"
 #include "pictureworker.h"
 #include "populartagspicker.h"
@@ -20,12 +23,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -63,10 +68,25 @@ constexpr int convertWordDocuments = 1;
 
 using Preparation = ControlNotice::Preparation;
 
+// The page editor fills the screen's working area and may shrink to this share of it.
+constexpr double smallestEditorShare = 0.3;
+
+// How long a page may take to be prepared: the loader's limit, or VISTREL_PAGE_TIME_LIMIT_MS where
+// the environment sets one (tests give up on a page that never ends sooner).
+std::chrono::milliseconds pageTimeLimitFromEnvironment()
+{
+    bool ok = false;
+    const int limit = qEnvironmentVariableIntValue("VISTREL_PAGE_TIME_LIMIT_MS", &ok);
+    if (ok && limit > 0)
+        return std::chrono::milliseconds(limit);
+    return PageLoader::defaultTimeLimit;
+}
+
 }
 
 ShareFileUI::ShareFileUI(QWidget* parent)
     : QWidget(parent)
+    , m_pageTimeLimit(pageTimeLimitFromEnvironment())
 {
     ControlId::tag(this, ItemSheetIds::Dialog::Item);
     setAutoFillBackground(true);
@@ -86,11 +106,12 @@ void ShareFileUI::createChildren()
     m_sourceCaption = new QLabel(S::text(S::SourceCaption), this);
     auto* suggestLink = LinkLabel::underlinedLink(S::text(S::Suggest), this);
     m_popularTagsLink = LinkLabel::underlinedLink(S::text(S::PopularTags), this);
-    auto* editContentLink = LinkLabel::underlinedLink(S::text(S::EditContent), this);
+    m_editContentLink = LinkLabel::underlinedLink(S::text(S::EditContent), this);
     m_thumbnailCaption = new QLabel(S::text(S::Thumbnail), this);
     m_thumbnailBox = new ThumbnailBox(this);
-    auto* progressBar = new QProgressBar(this);
-    progressBar->setTextVisible(false);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setTextVisible(false);
+    m_progressText = new QLabel(S::text(S::Percent).arg(0), this);
 
     const QHash<int, QWidget*> children {
         { Id::NameCaption, new QLabel(S::text(S::NameCaption), this) },
@@ -104,11 +125,11 @@ void ShareFileUI::createChildren()
         { Id::SuggestLink, suggestLink },
         { Id::SeparatorText, new QLabel(S::text(S::LinkSeparator), this) },
         { Id::PopularTagsLink, m_popularTagsLink },
-        { Id::EditContentLink, editContentLink },
+        { Id::EditContentLink, m_editContentLink },
         { Id::ThumbnailCaption, m_thumbnailCaption },
         { Id::ThumbnailList, m_thumbnailBox },
-        { Id::ProgressBar, progressBar },
-        { Id::ProgressText, new QLabel(S::text(S::Percent).arg(0), this) },
+        { Id::ProgressBar, m_progressBar },
+        { Id::ProgressText, m_progressText },
     };
     DialogTemplate::place(*this, itemTemplate, children, templateSize);
     m_nameBox->setText(m_texts[size_t(Field::Name)]);
@@ -125,12 +146,11 @@ void ShareFileUI::createChildren()
     // The control may be visible already: every child is shown or hidden explicitly.
     for (QWidget* child : children)
         child->show();
-    for (QWidget* unused : { static_cast<QWidget*>(editContentLink), static_cast<QWidget*>(progressBar),
-             children.value(Id::ProgressText) })
-        unused->hide();
     showKindChildren();
 
     connect(suggestLink, &LinkLabel::clicked, this, &ShareFileUI::suggestTags);
+    connect(m_editContentLink, &LinkLabel::clicked, this, &ShareFileUI::ShowEditor);
+    m_thumbnailBox->installEventFilter(this);
     connect(m_popularTagsLink, &LinkLabel::clicked, this, &ShareFileUI::pickPopularTags);
     applyKindLayout();
 }
@@ -140,10 +160,29 @@ void ShareFileUI::showKindChildren()
     // Shown only for the kinds that use them.
     const bool link = m_kind == ItemKind::Link;
     const bool picture = m_kind == ItemKind::Picture;
+    const bool page = m_kind == ItemKind::Page;
     m_sourceCaption->setVisible(link);
     m_sourceBox->setVisible(link);
-    m_thumbnailCaption->setVisible(picture);
-    m_thumbnailBox->setVisible(picture);
+    m_thumbnailCaption->setVisible(picture || page);
+    m_thumbnailBox->setVisible(picture || page);
+    m_editContentLink->setVisible(page);
+    showPageState();
+}
+
+void ShareFileUI::showPageState()
+{
+    const bool page = m_kind == ItemKind::Page;
+    m_editContentLink->setEnabled(!m_pageBusy);
+    m_thumbnailBox->setEnabled(!m_pageBusy);
+    m_progressBar->setVisible(page && m_pageBusy);
+    m_progressBar->setValue(m_pageProgress);
+    m_progressText->setVisible(page && (m_pageBusy || !m_pageError.isEmpty()));
+    m_progressText->setText(m_pageStatusText);
+    // A longer status or the reason a page failed widens the label to the right.
+    if (m_progressText->fontMetrics().horizontalAdvance(m_pageStatusText) > m_progressText->width())
+        m_progressText->adjustSize();
+    if (!m_pageError.isEmpty())
+        m_thumbnailBox->setToolTip(m_pageError);
 }
 
 void ShareFileUI::showThumbnail(const QString& path)
@@ -177,6 +216,13 @@ void ShareFileUI::resizeEvent(QResizeEvent* event)
         applyKindLayout();
 }
 
+bool ShareFileUI::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_thumbnailBox && event->type() == QEvent::MouseButtonRelease && m_kind != ItemKind::Picture)
+        ShowEditor();
+    return QWidget::eventFilter(watched, event);
+}
+
 bool ShareFileUI::event(QEvent* event)
 {
     if (const ControlNotice* notice = ControlNotice::from(event)) {
@@ -200,10 +246,7 @@ void ShareFileUI::OpenURL()
     // One preparation at a time: an earlier one still running is stopped and forgotten.
     stopWorkers();
     ++m_ticket;
-    ItemKind::Kind kind = ItemKind::decide(m_url, m_isPage, m_isLink);
-    // Pages need the page editor, which this control does not host: a page is uploaded as it is.
-    if (kind == ItemKind::Page)
-        kind = ItemKind::OtherFile;
+    const ItemKind::Kind kind = ItemKind::decide(m_url, m_isPage, m_isLink);
     m_kind = kind;
 
     if (m_childrenMade)
@@ -215,8 +258,13 @@ void ShareFileUI::OpenURL()
     case ItemKind::Picture:
         startPicture();
         break;
-    case ItemKind::OtherFile:
     case ItemKind::Page:
+        // The page shows as loading at once; the editor (and Qt WebEngine with the first one) is made
+        // once the window around the item has been shown.
+        pageStarted();
+        startSoon([this] { startPage(); });
+        break;
+    case ItemKind::OtherFile:
         if (ItemKind::isWordDocument(m_url) && m_convertDocuments == convertWordDocuments)
             startConversion();
         else
@@ -298,10 +346,67 @@ void ShareFileUI::conversionDone(qintptr ticket, ControlNotice::Conversion conve
         m_savePath = m_conversionWorker->outputPath();
         m_url = m_savePath;
         m_conversionError.clear();
+        m_kind = ItemKind::Page;
+        if (m_childrenMade)
+            showKindChildren();
+        startPage();
         applyKindLayout();
-    } else {
-        m_conversionError = m_conversionWorker->error();
+        return;
     }
+    m_conversionError = m_conversionWorker->error();
+    reportPrepare(Preparation::Ready);
+}
+
+void ShareFileUI::startPage()
+{
+    if (!m_pageLoader) {
+        m_pageLoader = new PageLoader(this);
+        connect(m_pageLoader, &PageLoader::started, this, &ShareFileUI::pageStarted);
+        connect(m_pageLoader, &PageLoader::loadProgress, this, [this](int percent) { pageProgress(percent, {}); });
+        connect(m_pageLoader, &PageLoader::saveProgress, this, &ShareFileUI::pageProgress);
+        connect(m_pageLoader, &PageLoader::finished, this, &ShareFileUI::pageDone);
+    }
+    m_pageLoader->setTimeLimit(m_pageTimeLimit);
+    if (!m_initialThumbnailPath.isEmpty())
+        showThumbnail(m_initialThumbnailPath);
+    m_thumbnailBasePath = ItemKind::withoutExtension(m_savePath);
+    m_pageError.clear();
+    const QString sourceUrl = readText(Field::Source);
+    // Started at once: its progress shows in the item while it runs.
+    pageStarted();
+    m_pageLoader->load({ m_url, sourceUrl, m_savePath, m_isPage, m_thumbnailBasePath });
+}
+
+void ShareFileUI::pageStarted()
+{
+    m_pageBusy = true;
+    m_pageProgress = 0;
+    m_pageStatusText = S::text(S::Percent).arg(0);
+    if (m_childrenMade)
+        showPageState();
+}
+
+void ShareFileUI::pageProgress(int percent, const QString& status)
+{
+    if (!m_pageBusy)
+        return;
+    if (percent >= 0)
+        m_pageProgress = percent;
+    m_pageStatusText
+        = status.isEmpty() ? S::text(S::Percent).arg(percent) : S::text(S::PageLoadStatus).arg(percent).arg(status);
+    if (m_childrenMade)
+        showPageState();
+}
+
+void ShareFileUI::pageDone(bool ok, bool cardWritten, const QString& error)
+{
+    m_pageBusy = false;
+    m_pageError = ok ? QString() : S::text(S::PageNotPrepared).arg(error);
+    m_pageStatusText = m_pageError;
+    const QString thumbnail = m_thumbnailBasePath + QStringLiteral(".qz_thumb");
+    showThumbnail(cardWritten ? thumbnail : m_failedThumbnailPath);
+    if (m_childrenMade)
+        showPageState();
     reportPrepare(Preparation::Ready);
 }
 
@@ -322,6 +427,9 @@ void ShareFileUI::startSoon(std::function<void()> start)
 void ShareFileUI::stopWorkers()
 {
     m_startPending = false;
+    if (m_pageLoader)
+        m_pageLoader->stop();
+    m_pageBusy = false;
     if (m_pictureWorker)
         m_pictureWorker->cancel();
     if (m_conversionWorker)
@@ -414,8 +522,72 @@ bool ShareFileUI::IsImage() const { return ItemKind::isImage(m_url); }
 
 bool ShareFileUI::ShowEditor()
 {
-    // Pages are not edited in this control: there is nothing to open.
-    return false;
+    // Only a page that has been saved can be edited, and only in one editor at a time.
+    if (m_kind != ItemKind::Page || m_pageBusy || m_savePath.isEmpty() || !QFileInfo::exists(m_savePath))
+        return false;
+    if (m_pageEditor) {
+        m_pageEditor->raise();
+        m_pageEditor->activateWindow();
+        return true;
+    }
+    auto* dialog = new EditHtmlDialog(this);
+    if (!dialog->editor()) {
+        m_pageError = S::text(S::EditorMissing).arg(dialog->error());
+        delete dialog;
+        return false;
+    }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    dialog->setMaximumSize(area.size());
+    dialog->setMinimumSize(area.size() * smallestEditorShare);
+    dialog->setGeometry(area);
+    const QString sourceUrl = readText(Field::Source);
+    dialog->editor()->setSourceURL(sourceUrl);
+    dialog->editor()->GotoURL(m_savePath, true, false, false, false, {});
+    connect(dialog, &EditHtmlDialog::saveClicked, this, &ShareFileUI::editorSave);
+    connect(dialog, &QDialog::finished, this, &ShareFileUI::editorClosed);
+    connect(dialog->editorWidget(), SIGNAL(saveFinished(bool, QString)), this, SLOT(editorSaved(bool, QString)));
+    m_pageEditor = dialog;
+    // Modal for the window around this item; the call returns at once.
+    dialog->open();
+    return true;
+}
+
+void ShareFileUI::setPageTimeLimit(std::chrono::milliseconds limit) { m_pageTimeLimit = limit; }
+
+EditHtmlDialog* ShareFileUI::pageEditor() const { return m_pageEditor; }
+
+void ShareFileUI::editorSave()
+{
+    IQZHTMLEditor* editor = m_pageEditor->editor();
+    // Closed by the end of the save; nothing to save closes at once.
+    if (!editor->IsDirty() || !editor->SaveAs(m_savePath, false))
+        m_pageEditor->accept();
+}
+
+void ShareFileUI::editorSaved(bool ok, const QString& reason)
+{
+    if (!m_pageEditor)
+        return;
+    if (ok) {
+        m_pageEditor->accept();
+        return;
+    }
+    // The editor stays open with the user's changes.
+    auto* box = new QMessageBox(QMessageBox::Warning, S::text(S::ProductName), S::text(S::PageSaveFailed).arg(reason),
+        QMessageBox::Ok, m_pageEditor);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void ShareFileUI::editorClosed(int result)
+{
+    if (result != QDialog::Accepted || !m_pageLoader)
+        return;
+    // The card is made again from the page as saved.
+    pageStarted();
+    m_pageLoader->load({ m_savePath, {}, {}, false, m_thumbnailBasePath });
 }
 
 void ShareFileUI::setPopularTags(const QString& tags)

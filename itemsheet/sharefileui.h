@@ -2,14 +2,16 @@
 
 // The item details control ("itemsheet.ShareFileUI"): one item's name, description, tags and source
 // address as the user edits them, its preparation for upload (pictures shrunk with side files on a
-// worker under the process-wide image slot, Word documents converted to HTML on a worker), and the
-// finished details as a document record. GUI thread only; owned by its parent. Preparation is
-// reported by posting ControlNotice::PrepareNotice to ParentWindow (Started, then Ready); every
-// preparation ends in Ready, a failed one included; its worker starts once the GUI thread is back
-// in its event loop. Destruction stops the workers: a picture job is cancelled without waiting for
-// it (it removes what it wrote), a Word conversion is waited for.
-// Its children are made when it is first shown (an upload list holds many items and shows one at a
-// time); until then the members keep what the children will show.
+// worker under the process-wide image slot, Word documents converted to HTML on a worker, web pages
+// loaded, saved with their resources and rendered into a card by a hidden page loader), and the
+// finished details as a document record. A page that is not saved within the loader's time limit
+// is reported ready all the same, with pageError saying why. ShowEditor, the Edit Content link and a
+// click in the Thumbnail box of a page open the page editor (window-modal, not waited for). GUI thread only; owned by
+// its parent. Preparation is reported by posting ControlNotice::PrepareNotice to ParentWindow (Started, then Ready);
+// every preparation ends in Ready, a failed one included; its worker starts once the GUI thread is back in its event
+// loop. Destruction stops the workers: a picture job is cancelled without waiting for it (it removes what it wrote), a
+// Word conversion is waited for. Its children are made when it is first shown (an upload list holds many items and
+// shows one at a time); until then the members keep what the children will show.
 #include "controlnotice.h"
 #include "isharefileui.h"
 #include "itemkind.h"
@@ -18,12 +20,15 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class ConversionWorker;
+class EditHtmlDialog;
 class LinkLabel;
+class PageLoader;
 class PictureWorker;
 class QLabel;
 class QLineEdit;
@@ -104,11 +109,23 @@ public:
     // Why the last picture preparation failed (also the Thumbnail box's tool tip); empty after a
     // success or when none ran.
     QString pictureError() const { return m_pictureError; }
+    // Why the last page preparation failed; empty after a success or when none ran.
+    QString pageError() const { return m_pageError; }
+    // How long a page may take to load, save and render before the item gives up on it.
+    void setPageTimeLimit(std::chrono::milliseconds limit);
+    // The hidden page loader, once a page needed it.
+    PageLoader* pageLoader() const { return m_pageLoader; }
+    // The page editor while it is open.
+    EditHtmlDialog* pageEditor() const;
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private Q_SLOTS:
+    void editorSaved(bool ok, const QString& reason);
 
 private:
     // The texts the user edits.
@@ -121,6 +138,13 @@ private:
     void reportPrepare(ControlNotice::Preparation preparation);
     void startPicture();
     void startConversion();
+    void startPage();
+    void pageStarted();
+    void pageProgress(int percent, const QString& status);
+    void pageDone(bool ok, bool cardWritten, const QString& error);
+    void showPageState();
+    void editorSave();
+    void editorClosed(int result);
     void startSoon(std::function<void()> start);
     void stopWorkers();
     void pictureDone(qintptr ticket);
@@ -149,6 +173,14 @@ private:
     int m_thumbnailResult = 0;
     QString m_conversionError;
     QString m_pictureError;
+    QString m_pageError;
+    // While the page loader works: the Edit Content link and the Thumbnail box wait, the progress shows.
+    bool m_pageBusy = false;
+    int m_pageProgress = 0;
+    QString m_pageStatusText;
+    PageLoader* m_pageLoader = nullptr;
+    std::chrono::milliseconds m_pageTimeLimit;
+    QPointer<EditHtmlDialog> m_pageEditor;
     // A picture pass that replaced SavePath with a prepared file remembers what it replaced, so a
     // later pass starts from the item's own file again.
     QString m_savePathBeforePreparation;
@@ -173,4 +205,7 @@ private:
     LinkLabel* m_popularTagsLink = nullptr;
     QLabel* m_thumbnailCaption = nullptr;
     ThumbnailBox* m_thumbnailBox = nullptr;
+    LinkLabel* m_editContentLink = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QLabel* m_progressText = nullptr;
 };

@@ -1,5 +1,6 @@
 // markupdesk-edit FILE [--screenshot PNG]: opens a morsel in the HTML editor; its Save button writes it
 // back. With --screenshot the window is pictured once the morsel is ready and the program ends.
+#include "controlhost.h"
 #include "markupdeskids.h"
 #include "markupstrings.h"
 #include "qzhtmleditor.h"
@@ -18,7 +19,7 @@ constexpr int settleMs = 800;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ControlHost::prepareApplication();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the morsel to edit"));

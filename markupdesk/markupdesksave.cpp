@@ -1,6 +1,7 @@
 // markupdesk-save ADDRESS FILE: loads a page (a web address or a local file) in a hidden editing
 // surface and saves it as a morsel, FILE and its "_files" folder, printing the progress. Exit status 0
 // when saved; 1 with the reason otherwise, leaving no half-written morsel behind.
+#include "controlhost.h"
 #include "dezirorhtmlview.h"
 #include "markupdeskids.h"
 #include "morselsaver.h"
@@ -22,7 +23,7 @@ int failWith(const QString& reason)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ControlHost::prepareApplication();
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() != 3)

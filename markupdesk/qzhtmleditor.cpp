@@ -4,6 +4,7 @@
 #include "editortoolbars.h"
 #include "markupdeskids.h"
 #include "markupstrings.h"
+#include "pagerenderer.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -17,6 +18,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 namespace {
 
@@ -104,6 +106,7 @@ bool QZHTMLEditor::InsertHTML(const QString& html) { return m_view->InsertHTML(h
 bool QZHTMLEditor::SaveAs(const QString& path, bool isUrl) { return m_view->SaveAs(path, isUrl); }
 void QZHTMLEditor::RemoveFormatting(CleanupFlags whichFormats) { m_view->RemoveFormatting(whichFormats); }
 bool QZHTMLEditor::IsDirty() const { return m_view->IsDirty(); }
+bool QZHTMLEditor::hasDocument() const { return m_view->hasDocument(); }
 QString QZHTMLEditor::SourceURL() const { return m_view->SourceURL(); }
 void QZHTMLEditor::setSourceURL(const QString& url) { m_view->setSourceURL(url); }
 bool QZHTMLEditor::SettingAutoFormat() const { return m_view->SettingAutoFormat(); }
@@ -119,6 +122,21 @@ void QZHTMLEditor::setSettingFontName(const QString& name) { m_view->setSettingF
 int QZHTMLEditor::SettingFontSize() const { return m_view->SettingFontSize(); }
 void QZHTMLEditor::setSettingFontSize(int size) { m_view->setSettingFontSize(size); }
 QWidget* QZHTMLEditor::WebBrowser() const { return m_view->WebBrowser(); }
+
+bool QZHTMLEditor::TakePageSnapshot(QSize largest)
+{
+    auto* browser = qobject_cast<QWebEngineView*>(m_view->WebBrowser());
+    if (m_snapshot || !m_view->hasDocument() || !browser)
+        return false;
+    m_snapshot = new PageRenderer(browser, window(), largest, this);
+    connect(m_snapshot, &PageRenderer::rendered, this, [this](const QImage& page) {
+        m_snapshot->deleteLater();
+        m_snapshot = nullptr;
+        Q_EMIT pageSnapshot(page);
+    });
+    m_snapshot->start();
+    return true;
+}
 
 void QZHTMLEditor::setShowSaveButton(bool show)
 {

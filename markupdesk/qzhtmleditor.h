@@ -3,20 +3,26 @@
 // The HTML editor control ("QZHTMLEditor") other windows embed: two toolbars with the font-name and
 // font-size boxes above an editing surface (DezirorHTMLView). Its members go to the surface; the
 // surface's events are handled here (the "Change Formatting" button waits for the load; the keys
-// the surface needs stay with it) and raised again with the same arguments. GUI thread only.
+// the surface needs stay with it) and raised again with the same arguments. It also draws its loaded
+// document into a picture off screen (IPageSnapshot), for the cards of web-page items. GUI thread only.
+#include "ipagesnapshot.h"
 #include "iqzhtmleditor.h"
 #include "iqzhtmleditorevents.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class DezirorHTMLView;
 class EditorToolbars;
+class PageRenderer;
 
-class QZHTMLEditor : public QWidget, public IQZHTMLEditor, public IQZHTMLEditorEvents {
+class QZHTMLEditor : public QWidget, public IQZHTMLEditor, public IQZHTMLEditorEvents, public IPageSnapshot {
     Q_OBJECT
-    Q_INTERFACES(IQZHTMLEditor IQZHTMLEditorEvents)
+    Q_INTERFACES(IQZHTMLEditor IQZHTMLEditorEvents IPageSnapshot)
     Q_PROPERTY(bool ShowSaveButton READ ShowSaveButton WRITE setShowSaveButton)
     Q_PROPERTY(bool IsDirty READ IsDirty)
+    // A document (not the empty start page) has loaded and is ready for editing.
+    Q_PROPERTY(bool HasDocument READ hasDocument)
     Q_PROPERTY(QString SourceURL READ SourceURL WRITE setSourceURL)
     Q_PROPERTY(bool SettingAutoFormat READ SettingAutoFormat WRITE setSettingAutoFormat)
     Q_PROPERTY(QColor SettingColorHighlight READ SettingColorHighlight WRITE setSettingColorHighlight)
@@ -52,7 +58,9 @@ public:
     int SettingFontSize() const override;
     void setSettingFontSize(int size) override;
     QWidget* WebBrowser() const override;
+    bool TakePageSnapshot(QSize largest) override;
 
+    bool hasDocument() const;
     DezirorHTMLView* view() const { return m_view; }
     EditorToolbars* toolbars() const { return m_toolbars; }
     // Runs a toolbar or menu command by its number (MarkupCommand).
@@ -65,6 +73,7 @@ Q_SIGNALS:
     void OnSaveProgress(int progress, const QString& status) override;
     void saveFinished(bool ok, const QString& reason) override;
     void loadFailed(const QString& reason) override;
+    void pageSnapshot(const QImage& page) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +88,7 @@ private:
 
     DezirorHTMLView* m_view;
     EditorToolbars* m_toolbars;
+    QPointer<PageRenderer> m_snapshot;
     bool m_showSaveButton = false;
     bool m_quickLoad = true;
     bool m_hasScripts = false;

@@ -7,6 +7,7 @@
 #include "agentstrings.h"
 #include "browserlauncher.h"
 #include "cachesweep.h"
+#include "controlhost.h"
 #include "controlregistration.h"
 #include "credentials.h"
 #include "credentialscommand.h"
@@ -79,6 +80,7 @@ bool chooseHeadlessPlatform()
 int runAgent(const AgentCommandLine& commandLine, int argc, char* argv[])
 {
     const bool headless = chooseHeadlessPlatform();
+    ControlHost::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (commandLine.openWelcomePage())

@@ -1,6 +1,7 @@
 // itemsheet-preview FILE: one item details control for a file (or, with --link, a web address) in a
 // window of its own, prepared as the upload list would prepare it; the document record is printed
 // when the window closes. For trying the kinds by hand and for screenshots.
+#include "controlhost.h"
 #include "controlnotice.h"
 #include "sharefileui.h"
 
@@ -63,6 +64,7 @@ private:
 
 int main(int argc, char* argv[])
 {
+    ControlHost::prepareApplication();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows one item details control for FILE."));

@@ -2,6 +2,7 @@
 // of a photo, a broken picture, and several items waiting for the slot or cancelled.
 #include "agentsettings.h"
 #include "cancelevent.h"
+#include "controlhosttest.h"
 #include "documentrecord.h"
 #include "imageslot.h"
 #include "noticelog.h"
@@ -399,5 +400,5 @@ void PicturesTest::itemsWaitForTheSlot()
     QVERIFY(!second.get(&IShareFileUI::ThumbnailBasePath).isEmpty());
 }
 
-QTEST_MAIN(PicturesTest)
+CONTROL_HOST_TEST_MAIN(PicturesTest)
 #include "tst_pictures.moc"

@@ -3,6 +3,7 @@
 #include "componentregistry.h"
 #include "controlfactory.h"
 #include "controlprogids.h"
+#include "controlhosttest.h"
 #include "dialogunits.h"
 #include "documentrecord.h"
 #include "findcontrol.h"
@@ -280,8 +281,6 @@ void ShareFileUITest::itemsReadyAtOnce_data()
     QTest::addColumn<bool>("isPage");
     QTest::addColumn<int>("convert");
     QTest::newRow("png picture") << "/a/scan.PNG" << false << 1;
-    QTest::newRow("page by extension") << "/a/saved.HTM" << false << 1;
-    QTest::newRow("page by flag") << "/a/saved.html" << true << 1;
     QTest::newRow("word without conversion") << "/a/letter.doc" << false << 0;
     QTest::newRow("docx without conversion") << "/a/letter.docx" << false << 0;
     QTest::newRow("rtf is not converted") << "/a/letter.rtf" << false << 1;
@@ -438,5 +437,5 @@ void ShareFileUITest::madeThroughTheClassesFile()
     delete created.widget;
 }
 
-QTEST_MAIN(ShareFileUITest)
+CONTROL_HOST_TEST_MAIN(ShareFileUITest)
 #include "tst_sharefileui.moc"

@@ -1,5 +1,6 @@
 // Word items converted to HTML by the real LibreOffice: the page and its pictures in the cache
 // folder, what is not converted, and every failure leaving the Word file to be uploaded unchanged.
+#include "controlhost.h"
 #include "conversionslot.h"
 #include "converterprofile.h"
 #include "noticelog.h"
@@ -334,6 +335,7 @@ int main(int argc, char** argv)
         WordConverter::convert(QString::fromLocal8Bit(argv[2]), cache + QStringLiteral("/out.htm"), cache, {});
         return 0;
     }
+    ControlHost::prepareApplication();
     QApplication app(argc, argv);
     WordConversionTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the editor's browser tests share: a main that prepares Qt WebEngine like the programs do, and
-// reading the live document in the editor's own script world.
+// What the editor's browser tests share: the main of a program that hosts controls (CONTROL_HOST_TEST_MAIN),
+// and reading the live document in the editor's own script world.
+#include "controlhosttest.h"
 #include "markupprofile.h"
 
 #include <QApplication>
@@ -12,14 +13,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#define MARKUPDESK_TEST_MAIN(TestObject)                                                                               \
-    int main(int argc, char** argv)                                                                                    \
-    {                                                                                                                  \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                    \
-        QApplication app(argc, argv);                                                                                  \
-        TestObject test;                                                                                               \
-        return QTest::qExec(&test, argc, argv);                                                                        \
-    }
 
 namespace MarkupDeskTest {
 

@@ -495,5 +495,5 @@ void MarkupViewTest::editorToolbars()
     QVERIFY(!editor.toolbars()->action(MarkupCommand::RemoveScripts)->isEnabled());
 }
 
-MARKUPDESK_TEST_MAIN(MarkupViewTest)
+CONTROL_HOST_TEST_MAIN(MarkupViewTest)
 #include "tst_markupview.moc"

@@ -306,5 +306,5 @@ void MorselSaveTest::unwritableFolderKeepsThePreviousFile()
     QCOMPARE(kept.readAll(), QByteArray("previous"));
 }
 
-MARKUPDESK_TEST_MAIN(MorselSaveTest)
+CONTROL_HOST_TEST_MAIN(MorselSaveTest)
 #include "tst_morselsave.moc"

@@ -3,6 +3,7 @@
 // question is open, and that question opens without a loop of its own; a window whose items the
 // control could not take says so and offers nothing to upload. Clicks go through the window system.
 #include "componentregistry.h"
+#include "controlhosttest.h"
 #include "controlid.h"
 #include "findcontrol.h"
 #include "grabjob.h"
@@ -207,5 +208,5 @@ void HostWindowTest::itemsTheControlCannotTakeAreNamed()
     QCOMPARE(SettingsStore::readSettingText(SettingsStore::rootKey(), u"LastFolder"_s), QString());
 }
 
-QTEST_MAIN(HostWindowTest)
+CONTROL_HOST_TEST_MAIN(HostWindowTest)
 #include "tst_hostwindow.moc"

@@ -3,6 +3,7 @@
 // byte for byte, or, when an item of the set has no name, not at all.
 #include "agentconnection.h"
 #include "agenttestenvironment.h"
+#include "controlhosttest.h"
 #include "findcontrol.h"
 #include "folderdialog.h"
 #include "folderlistview.h"
@@ -283,5 +284,5 @@ void PostPanelAgentTest::setWithAnUnnamedItemSendsNothing()
     QCOMPARE(folderFiles(uuid).size(), 0);
 }
 
-QTEST_MAIN(PostPanelAgentTest)
+CONTROL_HOST_TEST_MAIN(PostPanelAgentTest)
 #include "tst_postpanelagent.moc"

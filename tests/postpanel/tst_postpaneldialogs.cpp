@@ -6,6 +6,7 @@
 #include "agentconnection.h"
 #include "controlfactory.h"
 #include "controlprogids.h"
+#include "controlhosttest.h"
 #include "findcontrol.h"
 #include "folderdialog.h"
 #include "iqzhtmleditorevents.h"
@@ -275,5 +276,5 @@ void PostPanelDialogsTest::madeThroughTheClassesFile()
     delete created.widget;
 }
 
-QTEST_MAIN(PostPanelDialogsTest)
+CONTROL_HOST_TEST_MAIN(PostPanelDialogsTest)
 #include "tst_postpaneldialogs.moc"

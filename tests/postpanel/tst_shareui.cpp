@@ -1,6 +1,7 @@
 // The upload list control without an agent: items and their pages, the preparation pass and its
 // events, the settings dialogs, tagging every item, the tab menu and an upload that cannot start.
 // Items are real item details controls made through the classes file.
+#include "controlhosttest.h"
 #include "controlnotice.h"
 #include "findcontrol.h"
 #include "imagesettingsdialog.h"
@@ -380,5 +381,5 @@ void ShareUITest::removingAnUnfinishedItemEndsThePass()
     QVERIFY(log.events.contains(Event { u"OnSaveProgress"_s, 50, S::text(S::PreparingFileOf).arg(1).arg(2) }));
 }
 
-QTEST_MAIN(ShareUITest)
+CONTROL_HOST_TEST_MAIN(ShareUITest)
 #include "tst_shareui.moc"

@@ -3,6 +3,7 @@
 // time, the upload of a capture through the agent's own objects (in this process, with the real
 // upload window, signed in to a local service), and the box when the toolbar library is missing.
 #include "captureinstall.h"
+#include "controlhosttest.h"
 #include "inprocessagent.h"
 #include "postpanelids.h"
 #include "settingshive.h"
@@ -407,5 +408,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestScreentake)
+CONTROL_HOST_TEST_MAIN(TestScreentake)
 #include "tst_screentake.moc"

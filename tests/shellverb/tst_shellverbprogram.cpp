@@ -2,6 +2,7 @@
 // upload window sends every file, byte for byte, to the folder the user picks. The agent's own
 // objects run in this process, signed in to the local service; shellverb reaches them over the bus
 // as it would reach the agent. Without an agent the program ends quietly with a failure status.
+#include "controlhosttest.h"
 #include "inprocessagent.h"
 #include "testfiles.h"
 
@@ -155,5 +156,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ShellverbProgramTest)
+CONTROL_HOST_TEST_MAIN(ShellverbProgramTest)
 #include "tst_shellverbprogram.moc"

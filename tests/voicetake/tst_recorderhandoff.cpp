@@ -1,6 +1,7 @@
 // The recorder as a program of the desktop: one per session (a second start raises the first and
 // ends with 0), and the hand-off of a finished recording to the agent, whose own objects run in this
 // process signed in to the local service: its upload window sends the MP3 to the folder picked.
+#include "controlhosttest.h"
 #include "inprocessagent.h"
 #include "pulsedaemon.h"
 #include "recorderbus.h"
@@ -112,5 +113,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRecorderHandoff)
+CONTROL_HOST_TEST_MAIN(TestRecorderHandoff)
 #include "tst_recorderhandoff.moc"

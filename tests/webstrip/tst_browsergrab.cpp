@@ -2,6 +2,7 @@
 // frame or in right-to-left text, a picture and a page, each grabbed with the function the context
 // menu calls. The grab travels through webstrip-host to the agent's own objects in this process; its
 // upload window opens, "Upload Now" is clicked, and the local service then holds the piece.
+#include "controlhosttest.h"
 #include "inprocessagent.h"
 #include "loopbackwebserver.h"
 #include "postpanelids.h"
@@ -155,13 +156,23 @@ private Q_SLOTS:
         QVERIFY(writeFile(firefoxHosts + u"/norvane.vistrel.webstrip.json"_s, QJsonDocument(manifest).toJson()));
     }
 
+    // A row that failed half-way leaves no window for the next one to take.
+    void cleanup()
+    {
+        for (const QPointer<UploadWindow>& window : std::as_const(m_agent.uploadWindows)) {
+            if (window)
+                window->reject();
+        }
+        m_agent.uploadWindows.clear();
+    }
+
     void grabReachesTheService_data()
     {
         QTest::addColumn<QString>("browser");
         QTest::addColumn<QJsonObject>("job");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("page");
-        QTest::addColumn<QStringList>("inPiece"); // empty for a picture
+        QTest::addColumn<QStringList>("inPiece"); // as the saved page has it; empty for a picture
         QTest::addColumn<QStringList>("liveLinks"); // as the page must still have them
         const QString top = m_pages.address(u"/top.html"_s);
         QTest::newRow("selection in the page")
@@ -183,7 +194,8 @@ private Q_SLOTS:
         QTest::newRow("right-to-left selection")
             << u"chromium"_s
             << QJsonObject { { u"url"_s, rtl }, { u"select"_s, QJsonObject { { u"selector"_s, u"#s"_s } } } }
-            << u"שלום עולם"_s << rtl << QStringList { u"<div dir=rtl align=right>\r\n"_s } << QStringList();
+            << u"שלום עולם"_s << rtl << QStringList { u"<div dir=\"rtl\" align=\"right\">"_s, u"שלום עולם"_s }
+            << QStringList();
         const QString album = m_pages.address(u"/album.html"_s);
         QTest::newRow("picture") << u"chromium"_s
                                  << QJsonObject { { u"url"_s, album },
@@ -234,8 +246,11 @@ private Q_SLOTS:
         QVERIFY(!piece.isEmpty());
         if (inPiece.isEmpty())
             QCOMPARE(piece, jpegBytes());
+        // A piece is a page: the window saved it again through the editor, which writes the document as
+        // its browser holds it (names in lower case, values quoted).
+        const QString saved = QString::fromUtf8(piece);
         for (const QString& part : inPiece)
-            QVERIFY2(QString::fromUtf8(piece).contains(part), qPrintable(part));
+            QVERIFY2(saved.contains(part, Qt::CaseInsensitive), qPrintable(part + u" in "_s + saved));
 
         QVERIFY(m_agent.pickFolder(*window, u"Web"_s));
         QVERIFY(m_agent.uploadNow(window,
@@ -260,5 +275,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBrowserGrab)
+CONTROL_HOST_TEST_MAIN(TestBrowserGrab)
 #include "tst_browsergrab.moc"

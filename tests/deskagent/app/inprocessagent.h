@@ -11,6 +11,7 @@
 #include "agentmainwindow.h"
 #include "agentsettings.h"
 #include "agenttestenvironment.h"
+#include "componentregistry.h"
 #include "controlregistration.h"
 #include "credentials.h"
 #include "findcontrol.h"
@@ -87,9 +88,15 @@ public:
         qputenv("VISTREL_CLASSES_CONF", QFile::encodeName(folders.filePath(QStringLiteral("classes.conf"))));
         if (!AgentTestEnvironment::pointAt(service))
             return QStringLiteral("the machine settings cannot be written");
-        ControlRegistration controls(qEnvironmentVariable("VISTREL_BIN_DIR") + QStringLiteral("/../lib/vistrel"));
-        if (!controls.registerControls())
-            return controls.error();
+        // Entered from the libraries' metadata, as the agent enters missing controls: no control code runs
+        // (nor Qt WebEngine gets mapped) before a window needs it.
+        const QDir libraries(qEnvironmentVariable("VISTREL_BIN_DIR") + QStringLiteral("/../lib/vistrel"));
+        for (const QString& name : ControlRegistration::controlLibraries()) {
+            const QString path = libraries.absoluteFilePath(name);
+            const std::optional<QStringList> progIds = ComponentRegistry::pluginProgIds(path);
+            if (!progIds || !ComponentRegistry::registerComponents(path, *progIds))
+                return QStringLiteral("the controls of %1 cannot be entered").arg(path);
+        }
         // A fully uploaded job closes its progress window by itself.
         SettingsStore::writeSettingNumber(SettingsStore::rootKey(), QStringLiteral("Upload_AutoClose"), 1);
         if (!service.addUser(email, password) || !signIn())
@@ -166,16 +173,22 @@ public:
     bool uploadNow(UploadWindow* window, const QString& screenshotName)
     {
         QPointer<ProgressWindow> shown;
-        const QMetaObject::Connection watch = connect(&presenter(), &UploadJobPresenter::windowOpened, this,
-            [&shown](ProgressWindow* opened) { shown = opened; });
+        bool progressOpened = false;
+        const QMetaObject::Connection watch
+            = connect(&presenter(), &UploadJobPresenter::windowOpened, this, [&](ProgressWindow* opened) {
+                  shown = opened;
+                  progressOpened = true;
+              });
         QPointer<UploadWindow> upload(window);
         saveScreenshot(*window, screenshotName);
         QTest::mouseClick(control<QPushButton>(window, UploadWindow::OkButton), Qt::LeftButton);
-        const bool opened = QTest::qWaitFor([&] { return !upload && shown; }, windowTimeoutMs);
+        // A quick upload's progress window may have closed itself already.
+        const bool opened = QTest::qWaitFor([&] { return !upload && progressOpened; }, windowTimeoutMs);
         disconnect(watch);
         if (!opened)
             return false;
-        saveScreenshot(*shown, screenshotName + QStringLiteral("-progress"));
+        if (shown)
+            saveScreenshot(*shown, screenshotName + QStringLiteral("-progress"));
         return QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, uploadTimeoutMs);
     }
 
