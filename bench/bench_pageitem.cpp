@@ -121,13 +121,13 @@ std::unique_ptr<QWidget> pageItem(const QString& address, const QString& cache, 
         return widget;
     }
     IShareFileUI& item = *created.control;
-    item.put_FolderCache(cache);
-    item.put_IsPage(-1);
-    item.put_SavePath(cache + QStringLiteral("/page.htm"));
-    item.put_DocumentName(QStringLiteral("Album"));
-    item.put_SourceURL(address);
-    item.put_URL(address);
-    item.put_ParentWindow(&log);
+    item.setFolderCache(cache);
+    item.setIsPage(true);
+    item.setSavePath(cache + QStringLiteral("/page.htm"));
+    item.setDocumentName(QStringLiteral("Album"));
+    item.setSourceURL(address);
+    item.setURL(address);
+    item.setParentWindow(&log);
     item.OpenURL();
     const bool ready = QTest::qWaitFor([&] { return log.ready > 0; }, waitMs);
     *ms = ready && QFileInfo(cache + QStringLiteral("/page.qz_card")).exists() ? timer.nsecsElapsed() / 1e6 : -1;

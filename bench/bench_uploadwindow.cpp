@@ -13,7 +13,6 @@
 // warm in turns with the upload windows, at its own size (the ratio's baseline) and at the upload
 // window's size (what the window's area alone costs). Goals: warm at most 3 times the bare dialog;
 // cold 250 ms. --rounds N runs N warm windows, for a profiler. Needs VISTREL_BIN_DIR (bench/run.sh sets it).
-#include "agentmessage.h"
 #include "controlhost.h"
 #include "inprocessagent.h"
 #include "isharefileui.h"

@@ -67,7 +67,12 @@ void DezirorHTMLView::makePage()
     connect(m_page, &QWebEnginePage::loadStarted, this, &DezirorHTMLView::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadProgress, this, &DezirorHTMLView::onLoadProgress);
     connect(m_page, &QWebEnginePage::loadFinished, this, &DezirorHTMLView::onLoadFinished);
-    delete old;
+    // The old page may be in the middle of its own signal (a failed load ends in one), and the
+    // browser still has calls queued for it: it goes once they are done.
+    if (old) {
+        disconnect(old, nullptr, this, nullptr);
+        old->deleteLater();
+    }
 }
 
 DezirorHTMLView::~DezirorHTMLView()

@@ -2,7 +2,6 @@
 // control: a page from a local HTTP server and ".htm" files with their "_files" folders are loaded,
 // saved with their resources and rendered into a card; a page that never finishes does not hold the
 // item; "Edit Content" saves what the user changed. The controls are made through the classes file.
-#include "automationresult.h"
 #include "componentregistry.h"
 #include "controlfactory.h"
 #include "controlhosttest.h"
@@ -39,7 +38,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using R = AutomationResult;
 namespace Id = ItemSheetIds;
 
 namespace {
@@ -98,7 +96,7 @@ void registerLibrary(const char* path)
     QVERIFY2(library, dlerror());
     const auto registerComponents = reinterpret_cast<int (*)()>(dlsym(library, "registerComponents"));
     QVERIFY(registerComponents);
-    QCOMPARE(registerComponents(), R::S_OK);
+    QCOMPARE(registerComponents(), int(ComponentRegistry::RegistrationDone));
     dlclose(library);
 }
 
@@ -225,14 +223,14 @@ void PageItemsTest::setUp(IShareFileUI& item, QWidget* widget, const QString& ur
     static int count = 0;
     const QString cache = m_dir.filePath(u"cache%1"_s.arg(++count));
     QDir().mkpath(cache);
-    item.put_FolderCache(cache);
-    item.put_FailedThumbnailPath(u"/nonexistent/failed.bmp"_s);
-    item.put_IsPage(R::flag(isPage));
-    item.put_SavePath(cache + u"/page.htm"_s);
-    item.put_DocumentName(u"Trip"_s);
-    item.put_SourceURL(source);
-    item.put_URL(url);
-    item.put_ParentWindow(&m_log);
+    item.setFolderCache(cache);
+    item.setFailedThumbnailPath(u"/nonexistent/failed.bmp"_s);
+    item.setIsPage(isPage);
+    item.setSavePath(cache + u"/page.htm"_s);
+    item.setDocumentName(u"Trip"_s);
+    item.setSourceURL(source);
+    item.setURL(url);
+    item.setParentWindow(&m_log);
     widget->setParent(&m_host);
     widget->resize(m_host.size());
     widget->show();
@@ -261,7 +259,7 @@ void PageItemsTest::pageIsSavedWithItsResourcesAndCarded()
     const QString location = fromAddress ? address(url) : m_dir.filePath(url);
     setUp(item, created.widget, location, isPage, fromAddress ? location : QString());
     m_log.notices.clear();
-    QCOMPARE(item.OpenURL(), R::S_OK);
+    item.OpenURL();
     // While it loads, the progress shows and the editor waits.
     auto* progressText = control<QLabel>(created.widget, Id::Item::ProgressText);
     auto* editContent = control<LinkLabel>(created.widget, Id::Item::EditContentLink);
@@ -272,8 +270,8 @@ void PageItemsTest::pageIsSavedWithItsResourcesAndCarded()
     QVERIFY(editContent->isEnabled());
 
     QString savePath, base;
-    item.get_SavePath(savePath);
-    item.get_ThumbnailBasePath(base);
+    savePath = item.SavePath();
+    base = item.ThumbnailBasePath();
     QCOMPARE(base + u".htm"_s, savePath);
     const QByteArray saved = readFile(savePath);
     QVERIFY2(saved.contains("Our trip"), saved.constData());
@@ -299,7 +297,7 @@ void PageItemsTest::pageIsSavedWithItsResourcesAndCarded()
     QVERIFY(box && box->isVisible());
 
     QString details;
-    item.get_DocumentDetails(details);
+    details = item.DocumentDetails();
     QVERIFY(details.contains(u"n=\"Trip.htm\""_s));
     saveScreenshot(
         *created.widget, u"itemsheet-page-%1"_s.arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
@@ -332,12 +330,12 @@ void PageItemsTest::pageThatNeverEndsIsGivenUp()
     QVERIFY(progressText->isVisible());
     QCOMPARE(progressText->text(), widget->pageError());
     QString savePath;
-    widget->get_SavePath(savePath);
+    savePath = widget->SavePath();
     QVERIFY(!QFileInfo::exists(savePath));
-    QCOMPARE(widget->ShowEditor(), R::S_FALSE);
-    widget->put_DocumentName(u"Still here"_s);
+    QCOMPARE(widget->ShowEditor(), false);
+    widget->setDocumentName(u"Still here"_s);
     QString name;
-    widget->get_DocumentName(name);
+    name = widget->DocumentName();
     QCOMPARE(name, u"Still here"_s);
     // Nothing of the given-up page arrives later.
     QTest::qWait(200);
@@ -362,8 +360,8 @@ void PageItemsTest::editContentSavesTheChange()
     widget->OpenURL();
     QTRY_COMPARE_WITH_TIMEOUT(m_log.readyCount(), 1, pageTimeoutMs);
     QString savePath, base;
-    widget->get_SavePath(savePath);
-    widget->get_ThumbnailBasePath(base);
+    savePath = widget->SavePath();
+    base = widget->ThumbnailBasePath();
     const QByteArray before = readFile(savePath);
     QCOMPARE(control<ThumbnailBox>(widget, Id::Item::ThumbnailList)->picturePath(), base + u".qz_thumb"_s);
 
@@ -406,11 +404,11 @@ void PageItemsTest::editContentSavesTheChange()
 void PageItemsTest::editorOnlyForSavedPages()
 {
     ShareFileUI item;
-    item.put_URL(m_dir.filePath(u"a.pdf"_s));
-    item.put_SavePath(m_dir.filePath(u"a.pdf"_s));
-    QCOMPARE(item.ShowEditor(), R::S_FALSE);
+    item.setURL(m_dir.filePath(u"a.pdf"_s));
+    item.setSavePath(m_dir.filePath(u"a.pdf"_s));
+    QCOMPARE(item.ShowEditor(), false);
     item.OpenURL();
-    QCOMPARE(item.ShowEditor(), R::S_FALSE);
+    QCOMPARE(item.ShowEditor(), false);
     QVERIFY(!item.pageEditor());
 }
 

@@ -3,8 +3,8 @@
 // connection and a thread of their own. The agent is signed in to a local service, and the upload
 // list and item controls are the real plugins, loaded through a classes file of the test's own.
 #include "agentids.h"
-#include "controlnotice.h"
 #include "controlhosttest.h"
+#include "controlnotice.h"
 #include "filepicker.h"
 #include "inprocessagent.h"
 #include "isharefileui.h"
@@ -12,10 +12,10 @@
 #include "signindialog.h"
 #include "tipdialog.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
-#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -85,8 +85,7 @@ protected:
         if (!notice || notice->id() != ControlNotice::ImageDoneNotice)
             return false;
         auto* item = qobject_cast<IShareFileUI*>(watched);
-        QString url;
-        if (!item || !AutomationResult::succeeded(item->get_URL(url)) || url != m_path)
+        if (!item || item->URL() != m_path)
             return false;
         m_holding = true;
         return true;
@@ -605,6 +604,8 @@ private Q_SLOTS:
         QVERIFY(m_agent.session.foldersXml().contains(name));
         window->reject();
         QTRY_VERIFY(!window);
+    }
+
     // The whole upload window while one picture is being prepared (the notice that its picture is
     // done is held back) and another could not be, each item on its own tab; then a small picture
     // uploaded, its own file shown by the progress window. Screenshots of all three are kept.
