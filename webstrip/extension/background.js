@@ -202,7 +202,7 @@ async function grabIt(info, tab) {
     return send({ grab: "page", title: found.title, url: found.url });
 }
 
-// The toolbar. The popup asks through toolbar(); the state the host last gave is kept for the badge
+// The toolbar. The popup asks through askToolbar(); the state the host last gave is kept for the badge
 // and handed to every open popup.
 let lastState = null;
 
@@ -216,7 +216,7 @@ function applyState(state) {
 }
 
 // A toolbar request to the host; a state in its answer is applied at once.
-async function toolbar(request) {
+async function askToolbar(request) {
     const answer = await send(request);
     if (answer.state)
         applyState(answer.state);
@@ -225,7 +225,7 @@ async function toolbar(request) {
 
 // The agent's state again: on the host's news, at start, and when asked.
 async function refresh() {
-    const answer = await toolbar({ toolbar: "state" });
+    const answer = await askToolbar({ toolbar: "state" });
     return answer.state ?? lastState;
 }
 
@@ -260,13 +260,13 @@ async function toolbarGrab(kind, windowId) {
     return kind === "selection" ? grabSelection(tab) : grabPage(tab, kind === "link");
 }
 
-globalThis.vistrel = { grabIt, grabSelection, grabPage, grabPicture, toolbar, refresh, openPage, toolbarGrab,
+globalThis.vistrel = { grabIt, grabSelection, grabPage, grabPicture, toolbar: askToolbar, refresh, openPage, toolbarGrab,
     state: () => lastState };
 
 api.runtime.onMessage.addListener((message, sender, sendResponse) => {
     let work = null;
     if (message.vistrel === "toolbar")
-        work = toolbar(message.request);
+        work = askToolbar(message.request);
     else if (message.vistrel === "refresh")
         work = refresh().then((state) => ({ state }));
     else if (message.vistrel === "open")
