@@ -12,6 +12,7 @@
 #include "linklabel.h"
 #include "noticelog.h"
 #include "pagecard.h"
+#include "samplepage.h"
 #include "screenshot.h"
 #include "sharefileui.h"
 #include "thumbnailbox.h"
@@ -44,27 +45,9 @@ namespace {
 
 constexpr int pageTimeoutMs = 60000;
 
-QByteArray png(QColor colour, int size)
-{
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-const QByteArray pagePicture = png(Qt::blue, 120);
-const QByteArray styleSheet = "body { margin: 20px; font: 16px sans-serif } .box { background: #c00000; width: 300px; "
-                              "height: 200px }\n";
-
-QByteArray pageHtml(const QByteArray& prefix)
-{
-    return "<!DOCTYPE html><html><head><meta charset=utf-8><title>Trip</title><link rel=stylesheet href=\"" + prefix
-        + "style.css\"></head><body><h1>Our trip</h1><div class=box></div><img src=\"" + prefix
-        + "picture.png\" width=120 height=120><p>The end.</p></body></html>";
-}
+using SamplePage::html;
+using SamplePage::styleSheet;
+const QByteArray& pagePicture = SamplePage::picture;
 
 void writeFile(const QString& path, const QByteArray& content)
 {
@@ -150,9 +133,8 @@ void PageItemsTest::initTestCase()
     registerLibrary(ITEMSHEET_LIBRARY);
     registerLibrary(MARKUPDESK_LIBRARY);
 
-    m_server.Get("/trip/index.html", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(pageHtml("").toStdString(), "text/html");
-    });
+    m_server.Get("/trip/index.html",
+        [](const httplib::Request&, httplib::Response& res) { res.set_content(html("").toStdString(), "text/html"); });
     m_server.Get("/trip/style.css",
         [](const httplib::Request&, httplib::Response& res) { res.set_content(styleSheet.toStdString(), "text/css"); });
     m_server.Get("/trip/picture.png", [](const httplib::Request&, httplib::Response& res) {
@@ -180,7 +162,7 @@ void PageItemsTest::initTestCase()
     for (const QString& name : { u"saved/trip"_s, u"saved/TRIP2"_s }) {
         const QString stem = m_dir.filePath(name);
         const QString files = QFileInfo(stem).fileName() + u"_files/"_s;
-        writeFile(stem + (name.endsWith(u'2') ? u".HTM"_s : u".htm"_s), pageHtml(files.toUtf8()));
+        writeFile(stem + (name.endsWith(u'2') ? u".HTM"_s : u".htm"_s), html(files.toUtf8()));
         writeFile(stem + u"_files/style.css"_s, styleSheet);
         writeFile(stem + u"_files/picture.png"_s, pagePicture);
     }

@@ -8,6 +8,7 @@
 #include "itemsheetids.h"
 #include "linklabel.h"
 #include "loopbackwebserver.h"
+#include "samplepage.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -34,27 +35,9 @@ namespace {
 const QString ann = u"ann@example.org"_s;
 const QString password = u"pass word"_s;
 
-QByteArray png(QColor colour, int size)
-{
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-const QByteArray picture = png(Qt::blue, 120);
-const QByteArray styleSheet = "body { margin: 20px; font: 16px sans-serif } .box { background: #c00000; width: 300px; "
-                              "height: 200px }\n";
-
-QByteArray pageHtml(const QByteArray& prefix, const QByteArray& heading = "Our trip")
-{
-    return "<!DOCTYPE html><html><head><meta charset=utf-8><title>Trip</title><link rel=stylesheet href=\"" + prefix
-        + "style.css\"></head><body><h1>" + heading + "</h1><div class=box></div><img src=\"" + prefix
-        + "picture.png\" width=120 height=120><p>The end.</p></body></html>";
-}
+using SamplePage::html;
+using SamplePage::styleSheet;
+const QByteArray& picture = SamplePage::picture;
 
 // Whether a library whose file name starts with `name` is mapped into this process.
 bool mapped(const QByteArray& name)
@@ -127,7 +110,7 @@ class TestPageUploads : public QObject {
     void servePages(httplib::Server& server)
     {
         server.Get("/trip/index.html", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(pageHtml("").toStdString(), "text/html");
+            response.set_content(html("").toStdString(), "text/html");
         });
         server.Get("/trip/style.css", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(styleSheet.toStdString(), "text/css");
@@ -161,7 +144,7 @@ class TestPageUploads : public QObject {
         const QFileInfo info(stem);
         const QByteArray files = (info.completeBaseName() + u"_files/"_s).toUtf8();
         QDir().mkpath(info.path() + u'/' + QString::fromUtf8(files));
-        const bool written = writeFile(stem, pageHtml(files, heading))
+        const bool written = writeFile(stem, html(files, heading))
             && writeFile(info.path() + u'/' + QString::fromUtf8(files) + u"style.css"_s, styleSheet)
             && writeFile(info.path() + u'/' + QString::fromUtf8(files) + u"picture.png"_s, picture);
         return written ? stem : QString();
