@@ -1,7 +1,7 @@
 // Ping round trips through AgentConnection to the real agent, next to the same number of calls to a
 // bare QtDBus echo service in the same run: the ratio is what the agent's interface adds to the bus.
-#include "agentbuscontract.h"
-#include "agentconnection.h"
+#include "dbus/agentbuscontract.h"
+#include "dbus/agentconnection.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

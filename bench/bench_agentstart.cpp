@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "agentbuscontract.h"
+#include "dbus/agentbuscontract.h"
 #include "systemtraystub.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // that serves each answer as it is: the peak resident size of the program divided by the answer's
 // size, beside the peak for a small answer (the program's own baseline) measured in the same run.
 #include "cannedpeer.h"
-#include "settingshive.h"
-#include "settingsstore.h"
+#include "core/settingsstore.h"
+#include "settings/settingshive.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 // a file at the bottom, through FileCollector to a target that only counts. A walk that takes time in
 // proportion to the entries doubles its time with the depth (ratio near 2); one that works over every
 // path from the top again grows with the square or the cube of it.
-#include "filecollector.h"
-#include "grabtarget.h"
+#include "core/filecollector.h"
+#include "core/grabtarget.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // photo after photo, in the same run. The controls share the one image slot, so their peak memory
 // should not grow with their number: it is measured at 10 and at 50 controls, each count in a
 // process of its own.
-#include "controlhost.h"
-#include "controlnotice.h"
+#include "controls/controlnotice.h"
 #include "sharefileui.h"
+#include "ui/controlhost.h"
 
 #include <QApplication>
 #include <QDir>

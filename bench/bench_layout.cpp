@@ -1,7 +1,7 @@
 // Laying out the item page (32 rules, 16 children) on an in-memory window, against the window
 // traffic alone (reading the children and moving the same number of them) in the same run.
-#include "layoutengine.h"
-#include "memorylayoutwindow.h"
+#include "core/layoutengine.h"
+#include "core/memorylayoutwindow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

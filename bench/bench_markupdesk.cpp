@@ -5,9 +5,9 @@
 //  - GotoURL of a 1 MB morsel to OnEndLoad against a bare QWebEngineView loading the same file (goal:
 //    at most 1.2x);
 //  - the process's resident memory before the first editor, with it open, and after it closed.
-#include "controlhost.h"
 #include "dezirorhtmlview.h"
 #include "markupprofile.h"
+#include "ui/controlhost.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -4,10 +4,10 @@
 // it reports ready, against a bare QWebEnginePage loading the same page and saving it complete, one
 // after the other, interleaved (goal: at most 1.2x at the median). Also the process's resident memory
 // before the first page item, with one open, and after it was destroyed.
-#include "controlfactory.h"
-#include "controlhost.h"
-#include "controlnotice.h"
-#include "isharefileui.h"
+#include "controls/controlnotice.h"
+#include "controls/isharefileui.h"
+#include "ui/controlfactory.h"
+#include "ui/controlhost.h"
 
 #include <QApplication>
 #include <QBuffer>

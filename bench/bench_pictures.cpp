@@ -1,8 +1,8 @@
 // Preparing a 3000 x 2000 photo for upload (shrunk to 800 at quality 97, thumbnail and icon side files),
 // against ImageMagick's convert -scale making the same three files and vipsthumbnail making the
 // 800-pixel one, in the same run. A tool that is not installed is skipped with a note.
-#include "thumbnailmaker.h"
-#include "uniquecachefile.h"
+#include "pictures/thumbnailmaker.h"
+#include "pictures/uniquecachefile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 // their vCard files to the address book picker shown. The goal is at most twice the bare list.
 #include "addressbook.h"
 #include "addressbookdialog.h"
-#include "controlhost.h"
+#include "core/folderlist.h"
 #include "foldercollection.h"
-#include "folderlist.h"
 #include "folderlistview.h"
+#include "ui/controlhost.h"
 
 #include <QApplication>
 #include <QDir>

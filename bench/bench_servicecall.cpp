@@ -1,8 +1,8 @@
 // Login round trips through ServiceCall against the local service, compared in the same run with a
 // plain libcurl POST of the very same request bytes: the ratio is the cost of our codec and transport.
-#include "agentstrings.h"
 #include "localserviceprocess.h"
-#include "servicecall.h"
+#include "service/agentstrings.h"
+#include "service/servicecall.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // a bare QtDBus client (this program with --bare) that lists the same tree with QDirIterator and makes
 // the same 502 grab calls on one connection. Both are started as processes, so start-up counts; they
 // run in turns against the same real agent.
-#include "agentbuscontract.h"
+#include "dbus/agentbuscontract.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -6,14 +6,14 @@
 //   requests;
 // - the peak memory the large upload adds to this process (it must not grow with the file size).
 // VISTREL_BENCH_UPLOAD_MB sets the large file's size (default 200).
-#include "folderrecord.h"
+#include "core/folderrecord.h"
 #include "localserviceprocess.h"
-#include "sessionstate.h"
-#include "uploadcompression.h"
-#include "uploadenvironment.h"
-#include "uploadjob.h"
-#include "uploadobserver.h"
-#include "uploadworker.h"
+#include "service/sessionstate.h"
+#include "service/uploadcompression.h"
+#include "service/uploadenvironment.h"
+#include "service/uploadjob.h"
+#include "service/uploadobserver.h"
+#include "service/uploadworker.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,9 +13,9 @@
 // warm in turns with the upload windows, at its own size (the ratio's baseline) and at the upload
 // window's size (what the window's area alone costs). Goals: warm at most 3 times the bare dialog;
 // cold 250 ms. --rounds N runs N warm windows, for a profiler. Needs VISTREL_BIN_DIR (bench/run.sh sets it).
-#include "controlhost.h"
+#include "controls/isharefileui.h"
 #include "inprocessagent.h"
-#include "isharefileui.h"
+#include "ui/controlhost.h"
 
 #include <QDeadlineTimer>
 #include <QDialog>

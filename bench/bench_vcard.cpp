@@ -4,7 +4,7 @@
 // card of many short addresses). Each input is read in a process of its own, so its peak memory is
 // its own; prints time, peak memory added over the process before reading, and the time ratio to the
 // baseline.
-#include "vcardreader.h"
+#include "core/vcardreader.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

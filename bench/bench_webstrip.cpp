@@ -4,8 +4,8 @@
 // extension and webstrip-host as a user's would. Goal: the host's round trip and the morsel file add
 // at most 50 ms at the median to the extension's reading of the page (timed alone in the same run).
 // Needs Chromium and tests/webstrip/browser's npm packages.
-#include "controlhost.h"
 #include "recordingagent.h"
+#include "ui/controlhost.h"
 
 #include <QApplication>
 #include <QDir>

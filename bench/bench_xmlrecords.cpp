@@ -1,6 +1,6 @@
 // Reading and writing a folder list of 5,000 folders, against a bare DOM parse of the same text
 // in the same run.
-#include "folderlist.h"
+#include "core/folderlist.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>

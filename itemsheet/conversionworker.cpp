@@ -1,6 +1,6 @@
 #include "conversionworker.h"
 
-#include "controlnotice.h"
+#include "controls/controlnotice.h"
 #include "wordconverter.h"
 
 ConversionWorker::ConversionWorker(

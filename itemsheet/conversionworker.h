@@ -5,7 +5,7 @@
 // posts ConversionDoneNotice to the receiver: wParam = the ticket it was given, lParam 1 when
 // converted, 0 when not. Owned by the item control on the GUI thread; destruction stops the
 // conversion (LibreOffice is killed) and waits for the thread.
-#include "workerthread.h"
+#include "core/workerthread.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
 #include "edithtmldialog.h"
 
-#include "controlfactory.h"
-#include "controlid.h"
-#include "controlprogids.h"
-#include "dialogtemplate.h"
-#include "iqzhtmleditor.h"
+#include "controls/controlprogids.h"
+#include "controls/iqzhtmleditor.h"
+#include "core/layoutengine.h"
 #include "itemsheetids.h"
 #include "itemsheetstrings.h"
-#include "layoutengine.h"
-#include "widgetlayoutwindow.h"
+#include "ui/controlfactory.h"
+#include "ui/controlid.h"
+#include "ui/dialogtemplate.h"
+#include "ui/widgetlayoutwindow.h"
 
 #include <QPushButton>
 #include <QResizeEvent>

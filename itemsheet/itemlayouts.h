@@ -3,8 +3,8 @@
 // The rule tables of the item window, one per kind of item, and the page table while no kind has
 // been decided. Each call returns a fresh copy, so the engine's scratch fields are never shared
 // between two controls. Any thread; nothing fails.
+#include "core/layoutrule.h"
 #include "itemkind.h"
-#include "layoutrule.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "itemsheetplugin.h"
 
-#include "controlprogids.h"
+#include "controls/controlprogids.h"
 #include "sharefileui.h"
 
 QWidget* ItemSheetPlugin::createControl(const QString& progId, QWidget* parent)

@@ -2,7 +2,7 @@
 
 // The root object of the itemsheet control library: it makes the item details control
 // ("itemsheet.ShareFileUI.1", also entered without the version; see itemsheet.json). GUI thread only.
-#include "icontrolplugin.h"
+#include "ui/icontrolplugin.h"
 
 #include <QObject>
 

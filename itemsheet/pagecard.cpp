@@ -1,8 +1,8 @@
 #include "pagecard.h"
 
-#include "areashrinker.h"
-#include "jpegwriter.h"
-#include "picturefit.h"
+#include "pictures/areashrinker.h"
+#include "pictures/jpegwriter.h"
+#include "pictures/picturefit.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "pageloader.h"
 
+#include "controls/ipagesnapshot.h"
+#include "controls/iqzhtmleditor.h"
 #include "edithtmldialog.h"
-#include "ipagesnapshot.h"
-#include "iqzhtmleditor.h"
 #include "itemsheetstrings.h"
 #include "pagecard.h"
 

@@ -1,8 +1,8 @@
 #include "picturejob.h"
 
 #include "itemkind.h"
-#include "thumbnailmaker.h"
-#include "uniquecachefile.h"
+#include "pictures/thumbnailmaker.h"
+#include "pictures/uniquecachefile.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "pictureworker.h"
 
 #include "cancelevent.h"
-#include "controlnotice.h"
+#include "controls/controlnotice.h"
 #include "imageslot.h"
 
 #include <QCoreApplication>

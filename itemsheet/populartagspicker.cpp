@@ -1,9 +1,9 @@
 #include "populartagspicker.h"
 
-#include "controlid.h"
+#include "core/tagsuggestion.h"
 #include "itemsheetids.h"
 #include "itemsheetstrings.h"
-#include "tagsuggestion.h"
+#include "ui/controlid.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -12,8 +12,8 @@
 // loop. Destruction stops the workers: a picture job is cancelled without waiting for it (it removes what it wrote), a
 // Word conversion is waited for. Its children are made when it is first shown (an upload list holds many items and
 // shows one at a time); until then the members keep what the children will show.
-#include "controlnotice.h"
-#include "isharefileui.h"
+#include "controls/controlnotice.h"
+#include "controls/isharefileui.h"
 #include "itemkind.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "thumbnailbox.h"
 
-#include "palette.h"
+#include "ui/palette.h"
 
 #include <QImageReader>
 #include <QPainter>

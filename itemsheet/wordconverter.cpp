@@ -4,7 +4,7 @@
 #include "converterprofile.h"
 #include "itemkind.h"
 #include "itemsheetstrings.h"
-#include "uniquecachefile.h"
+#include "pictures/uniquecachefile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -7,8 +7,8 @@
 // has loaded, the operations do nothing. A load ends in OnEndLoad or in loadFailed, never neither: a
 // page that does not finish within the load time-out, a file the browser would download and a
 // document that is not HTML (text, a picture) fail with the reason.
-#include "idezirorhtmlviewui.h"
-#include "iqzhtmleditorevents.h"
+#include "controls/idezirorhtmlviewui.h"
+#include "controls/iqzhtmleditorevents.h"
 
 #include <QJsonArray>
 #include <QPointer>

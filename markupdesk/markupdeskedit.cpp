@@ -1,9 +1,9 @@
 // markupdesk-edit FILE [--screenshot PNG]: opens a morsel in the HTML editor; its Save button writes it
 // back. With --screenshot the window is pictured once the morsel is ready and the program ends.
-#include "controlhost.h"
 #include "markupdeskids.h"
 #include "markupstrings.h"
 #include "qzhtmleditor.h"
+#include "ui/controlhost.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #include "markupdeskplugin.h"
 
-#include "controlprogids.h"
+#include "controls/controlprogids.h"
 #include "dezirorhtmlview.h"
 #include "dezirorhtmlviewuihandler.h"
 #include "qzhtmleditor.h"

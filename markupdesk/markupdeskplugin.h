@@ -4,7 +4,7 @@
 // surface ("DezirorHTMLView.1") and the surface's host answers ("DezirorHTMLViewUIHandler.1"), each also
 // entered without the version. Its metadata (markupdesk.json) tells hosts that the controls need Qt
 // WebEngine. GUI thread only.
-#include "icontrolplugin.h"
+#include "ui/icontrolplugin.h"
 
 #include <QObject>
 

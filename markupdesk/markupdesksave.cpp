@@ -1,10 +1,10 @@
 // markupdesk-save ADDRESS FILE: loads a page (a web address or a local file) in a hidden editing
 // surface and saves it as a morsel, FILE and its "_files" folder, printing the progress. Exit status 0
 // when saved; 1 with the reason otherwise, leaving no half-written morsel behind.
-#include "controlhost.h"
 #include "dezirorhtmlview.h"
 #include "markupdeskids.h"
 #include "morselsaver.h"
+#include "ui/controlhost.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "morselsaver.h"
 
-#include "agentsettings.h"
+#include "core/agentsettings.h"
+#include "core/htmlpiecewriter.h"
 #include "cssreferences.h"
-#include "htmlpiecewriter.h"
 #include "markupprofile.h"
 #include "pagebridge.h"
 #include "resourcenamer.h"

@@ -5,9 +5,9 @@
 // surface's events are handled here (the "Change Formatting" button waits for the load; the keys
 // the surface needs stay with it) and raised again with the same arguments. It also draws its loaded
 // document into a picture off screen (IPageSnapshot), for the cards of web-page items. GUI thread only.
-#include "ipagesnapshot.h"
-#include "iqzhtmleditor.h"
-#include "iqzhtmleditorevents.h"
+#include "controls/ipagesnapshot.h"
+#include "controls/iqzhtmleditor.h"
+#include "controls/iqzhtmleditorevents.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "addressbook.h"
 
-#include "settingsstore.h"
+#include "core/settingsstore.h"
 
 #include <QDir>
 #include <QFileInfo>

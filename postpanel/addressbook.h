@@ -4,7 +4,7 @@
 // ($XDG_DATA_HOME/contacts) and every vCard file the user has picked once, remembered in the user's
 // settings. GUI thread (the settings are the user's), except readContacts, which any thread may run.
 // Only regular files are read (links to them included); a file that cannot be read adds nothing.
-#include "vcardreader.h"
+#include "core/vcardreader.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
 #include "addressbookdialog.h"
 
 #include "addressbook.h"
-#include "controlid.h"
 #include "postpanelids.h"
 #include "postpanelstrings.h"
+#include "ui/controlid.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

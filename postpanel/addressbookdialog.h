@@ -5,7 +5,7 @@
 // adds a vCard file (remembered from then on), OK and Cancel. GUI thread only; modal. The files are
 // read on a thread of their own, so the window answers while a large address book is read; a window
 // that closes first leaves the reading to end on its own.
-#include "vcardreader.h"
+#include "core/vcardreader.h"
 
 #include <QDialog>
 

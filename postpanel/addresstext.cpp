@@ -1,6 +1,6 @@
 #include "addresstext.h"
 
-#include "uniquetextlist.h"
+#include "core/uniquetextlist.h"
 
 #include <QRegularExpression>
 

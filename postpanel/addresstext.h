@@ -3,7 +3,7 @@
 // The texts of the folder dialog turned into what the agent takes: the members typed into the
 // address box, the address book's choice merged into that box, and the web name made from a folder
 // name. Stateless; any thread. Nothing fails: an unusable text gives no member list.
-#include "memberlist.h"
+#include "core/memberlist.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "foldercollection.h"
 
-#include "folderlist.h"
+#include "core/folderlist.h"
 #include "postpanelstrings.h"
 
 using S = PostPanelStrings;

@@ -4,7 +4,7 @@
 // folders text, and what a row shows for each (its sharing text and picture) and the members line of
 // the selected one. A value type; GUI thread like the control. A text that does not read leaves the
 // collection empty.
-#include "folderrecord.h"
+#include "core/folderrecord.h"
 
 #include <QList>
 #include <QString>

@@ -7,8 +7,8 @@
 // dialog (and the window under it) keeps answering; Cancel leaves it (the agent still adds the folder
 // to its list once the service made it). A failed creation shows the agent's reason and keeps the
 // dialog open with the user's entries.
-#include "folderrecord.h"
-#include "memberlist.h"
+#include "core/folderrecord.h"
+#include "core/memberlist.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
 #include "folderlistview.h"
 
-#include "controlid.h"
 #include "foldercollection.h"
 #include "panelicons.h"
 #include "postpanelids.h"
 #include "postpanelstrings.h"
+#include "ui/controlid.h"
 
 #include <QHeaderView>
 

@@ -1,9 +1,9 @@
 #include "imagesettingsdialog.h"
 
-#include "controlid.h"
+#include "core/settingsstore.h"
 #include "postpanelids.h"
 #include "postpanelstrings.h"
-#include "settingsstore.h"
+#include "ui/controlid.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "messagewindow.h"
 
-#include "controlid.h"
 #include "postpanelids.h"
 #include "postpanelstrings.h"
+#include "ui/controlid.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "panelicons.h"
 
-#include "palette.h"
 #include "postpanelids.h"
+#include "ui/palette.h"
 
 #include <QHash>
 #include <QPainter>

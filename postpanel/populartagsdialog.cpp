@@ -1,10 +1,10 @@
 #include "populartagsdialog.h"
 
-#include "controlid.h"
+#include "core/tagsuggestion.h"
+#include "core/uniquetextlist.h"
 #include "postpanelids.h"
 #include "postpanelstrings.h"
-#include "tagsuggestion.h"
-#include "uniquetextlist.h"
+#include "ui/controlid.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

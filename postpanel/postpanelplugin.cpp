@@ -1,6 +1,6 @@
 #include "postpanelplugin.h"
 
-#include "controlprogids.h"
+#include "controls/controlprogids.h"
 #include "shareui.h"
 
 QWidget* PostPanelPlugin::createControl(const QString& progId, QWidget* parent)

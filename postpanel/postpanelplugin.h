@@ -2,7 +2,7 @@
 
 // The root object of the postpanel control library: it makes the upload list control
 // ("postpanel.ShareUI.1", also entered without the version; see postpanel.json). GUI thread only.
-#include "icontrolplugin.h"
+#include "ui/icontrolplugin.h"
 
 #include <QObject>
 

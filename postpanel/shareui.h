@@ -7,11 +7,11 @@
 // controls report their preparation by posting PrepareNotice to this control, which turns the
 // notices into its OnStartLoad / OnSaveProgress signals. Failures of the agent are shown in the
 // message window.
-#include "agentport.h"
-#include "controlnotice.h"
+#include "controls/controlnotice.h"
+#include "controls/iqzhtmleditorevents.h"
+#include "controls/ishareui.h"
+#include "dbus/agentport.h"
 #include "foldercollection.h"
-#include "iqzhtmleditorevents.h"
-#include "ishareui.h"
 
 #include <QList>
 #include <QPointer>

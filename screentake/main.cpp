@@ -1,9 +1,9 @@
 // screentake [/Shape=NAME]: freezes the screen, lets the user cut out a shape, and hands the picture
 // on for upload, to another program by drag and drop, or to the clipboard. Exits with 1 when another
 // capture runs, else 0.
-#include "agentsettings.h"
 #include "capturewindow.h"
-#include "displayguard.h"
+#include "core/agentsettings.h"
+#include "facilities/displayguard.h"
 #include "handover/capturefile.h"
 #include "handover/dropfinishwatch.h"
 #include "livescreenwait.h"

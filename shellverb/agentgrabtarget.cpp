@@ -1,6 +1,6 @@
 #include "agentgrabtarget.h"
 
-#include "agentconnection.h"
+#include "dbus/agentconnection.h"
 #include "shellverbstrings.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // The agent as a FileCollector's target: the grab calls go over the borrowed AgentConnection, the
 // information box is a QMessageBox without owner (standard error in a program without a display). GUI thread; the
 // connection outlives this object.
-#include "grabtarget.h"
+#include "core/grabtarget.h"
 
 class AgentConnection;
 

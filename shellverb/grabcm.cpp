@@ -1,7 +1,7 @@
 #include "grabcm.h"
 
-#include "agentconnection.h"
 #include "agentgrabtarget.h"
+#include "dbus/agentconnection.h"
 
 GrabCM::GrabCM() = default;
 

@@ -3,7 +3,7 @@
 // The file-manager command "Upload to my Vistrel account": runs the upload of the selection it was
 // given, as the file managers' entries ask it to (by position). Holds the agent connection from its
 // first use on; GUI thread. An agent that cannot be reached makes the command do nothing.
-#include "filecollector.h"
+#include "core/filecollector.h"
 #include "shellverbids.h"
 
 #include <QString>

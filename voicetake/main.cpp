@@ -1,6 +1,6 @@
 // voicetake: the Vistrel voice recorder, one per desktop. Records from the default sound source,
 // encodes to MP3 and hands the file to the agent for upload.
-#include "displayguard.h"
+#include "facilities/displayguard.h"
 #include "recorderbus.h"
 #include "recorderwindow.h"
 #include "voicestrings.h"

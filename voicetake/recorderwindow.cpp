@@ -1,10 +1,10 @@
 #include "recorderwindow.h"
 
-#include "agentconnection.h"
-#include "controlid.h"
+#include "dbus/agentconnection.h"
 #include "recordingnames.h"
 #include "sound/mp3encoder.h"
 #include "sound/waveformat.h"
+#include "ui/controlid.h"
 #include "voicestrings.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "recordingnames.h"
 
-#include "agentsettings.h"
+#include "core/agentsettings.h"
 #include "voicestrings.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "pathhandover.h"
 
-#include "agentconnection.h"
+#include "dbus/agentconnection.h"
 
 bool PathHandOver::handOver(const QString& path, const QDBusConnection& bus)
 {

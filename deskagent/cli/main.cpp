@@ -1,7 +1,7 @@
 // vistrel-cli: the agent's service core from the command line, for scripts and the demo.
-#include "agentsettings.h"
-#include "folderlist.h"
-#include "serviceclient.h"
+#include "core/agentsettings.h"
+#include "core/folderlist.h"
+#include "service/serviceclient.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

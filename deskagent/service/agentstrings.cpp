@@ -1,4 +1,4 @@
-#include "agentstrings.h"
+#include "service/agentstrings.h"
 
 #include <QHash>
 

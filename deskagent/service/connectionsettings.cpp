@@ -1,6 +1,6 @@
-#include "connectionsettings.h"
+#include "service/connectionsettings.h"
 
-#include "agentsettings.h"
+#include "core/agentsettings.h"
 
 ConnectionSettings ConnectionSettings::fromAgentSettings(AgentSettings& settings)
 {

@@ -1,8 +1,8 @@
-#include "credentials.h"
+#include "service/credentials.h"
 
-#include "passwordprotection.h"
-#include "secretservicekeyring.h"
-#include "settingsstore.h"
+#include "core/settingsstore.h"
+#include "keyring/secretservicekeyring.h"
+#include "service/passwordprotection.h"
 
 Credentials::Credentials()
     : Credentials(std::make_shared<SecretServiceKeyring>())

@@ -1,4 +1,4 @@
-#include "curllibrary.h"
+#include "service/curllibrary.h"
 
 #include <QLibrary>
 

@@ -1,6 +1,6 @@
-#include "grabitem.h"
+#include "service/grabitem.h"
 
-#include "cachefilename.h"
+#include "core/cachefilename.h"
 
 #include <QFileInfo>
 

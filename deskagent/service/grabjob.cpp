@@ -1,4 +1,4 @@
-#include "grabjob.h"
+#include "service/grabjob.h"
 
 #include <algorithm>
 

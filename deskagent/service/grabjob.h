@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grabitem.h"
+#include "service/grabitem.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "grabjobtable.h"
+#include "service/grabjobtable.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grabjob.h"
+#include "service/grabjob.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "grabrequests.h"
+#include "service/grabrequests.h"
 
-#include "agentstrings.h"
-#include "cachefilename.h"
-#include "htmlpiecewriter.h"
-#include "sessionstate.h"
+#include "core/cachefilename.h"
+#include "core/htmlpiecewriter.h"
+#include "service/agentstrings.h"
+#include "service/sessionstate.h"
 
 #include <QFile>
 #include <QPointer>

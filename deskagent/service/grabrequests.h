@@ -1,7 +1,7 @@
 #pragma once
 
-#include "grabjob.h"
-#include "grabjobtable.h"
+#include "service/grabjob.h"
+#include "service/grabjobtable.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "httppost.h"
+#include "service/httppost.h"
 
-#include "curllibrary.h"
+#include "service/curllibrary.h"
 
 namespace {
 

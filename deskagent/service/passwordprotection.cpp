@@ -1,7 +1,7 @@
-#include "passwordprotection.h"
+#include "service/passwordprotection.h"
 
-#include "secretkeyring.h"
-#include "settingsstore.h"
+#include "core/settingsstore.h"
+#include "facilities/secretkeyring.h"
 
 #include <QtEndian>
 

@@ -1,10 +1,10 @@
-#include "servicecall.h"
+#include "service/servicecall.h"
 
-#include "agentstrings.h"
-#include "httppost.h"
-#include "xmlshapecheck.h"
+#include "core/xmlshapecheck.h"
+#include "service/agentstrings.h"
+#include "service/httppost.h"
 
-#include "xmlrecordreader.h"
+#include "core/xmlrecordreader.h"
 
 #include <QBuffer>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connectionsettings.h"
+#include "service/connectionsettings.h"
 
 #include <QBuffer>
 #include <QByteArray>

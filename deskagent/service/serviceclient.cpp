@@ -1,12 +1,12 @@
-#include "serviceclient.h"
+#include "service/serviceclient.h"
 
-#include "agentstrings.h"
-#include "memberlist.h"
-#include "servicecall.h"
-#include "uploadcompression.h"
-#include "xmldoc.h"
-#include "xmlrecordreader.h"
-#include "xmlshapecheck.h"
+#include "core/memberlist.h"
+#include "core/xmldoc.h"
+#include "core/xmlrecordreader.h"
+#include "core/xmlshapecheck.h"
+#include "service/agentstrings.h"
+#include "service/servicecall.h"
+#include "service/uploadcompression.h"
 
 #include <QBuffer>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "connectionsettings.h"
-#include "folderlist.h"
+#include "core/folderlist.h"
+#include "service/connectionsettings.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "sessionclock.h"
+#include "service/sessionclock.h"
 
-#include "useridletime.h"
+#include "facilities/useridletime.h"
 
 #include <chrono>
 

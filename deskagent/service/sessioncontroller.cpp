@@ -1,10 +1,10 @@
-#include "sessioncontroller.h"
+#include "service/sessioncontroller.h"
 
-#include "agentstrings.h"
-#include "connectivity.h"
-#include "credentials.h"
-#include "sessionclock.h"
-#include "sessionstate.h"
+#include "facilities/connectivity.h"
+#include "service/agentstrings.h"
+#include "service/credentials.h"
+#include "service/sessionclock.h"
+#include "service/sessionstate.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 // there is a display) show the session, open the sign-in dialog and ask the exit question, and tell
 // the controller the answers. Without windows (setHeadless) nobody is asked. Main thread; owns its
 // session worker, not the session or the credentials.
-#include "sessionworker.h"
+#include "service/sessionworker.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "sessionstate.h"
+#include "service/sessionstate.h"
 
-#include "agentstrings.h"
+#include "service/agentstrings.h"
 
 #include <QMutexLocker>
 #include <algorithm>

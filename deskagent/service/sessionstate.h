@@ -1,9 +1,9 @@
 #pragma once
 
-#include "folderlist.h"
-#include "profilelists.h"
-#include "runningjob.h"
-#include "serviceclient.h"
+#include "core/folderlist.h"
+#include "core/profilelists.h"
+#include "service/runningjob.h"
+#include "service/serviceclient.h"
 
 #include <QMutex>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "sessionworker.h"
+#include "service/sessionworker.h"
 
-#include "agentsettings.h"
-#include "sessionstate.h"
+#include "core/agentsettings.h"
+#include "service/sessionstate.h"
 
 SessionWorker::SessionWorker(SessionState& session, Report report, ClientFactory makeClient, SessionTiming timing,
     std::shared_ptr<SessionClock> clock)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "serviceclient.h"
-#include "sessionclock.h"
-#include "workerthread.h"
+#include "core/workerthread.h"
+#include "service/serviceclient.h"
+#include "service/sessionclock.h"
 
 #include <QString>
 #include <functional>

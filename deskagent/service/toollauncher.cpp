@@ -1,6 +1,6 @@
-#include "toollauncher.h"
+#include "service/toollauncher.h"
 
-#include "agentsettings.h"
+#include "core/agentsettings.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "uploadcompression.h"
+#include "service/uploadcompression.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
-#include "uploadenvironment.h"
+#include "service/uploadenvironment.h"
 
-#include "agentsettings.h"
-#include "sessionstate.h"
+#include "core/agentsettings.h"
+#include "service/sessionstate.h"
 
 UploadEnvironment UploadEnvironment::forAgent(const SessionState& session)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "connectionsettings.h"
-#include "serviceclient.h"
-#include "uploadtransport.h"
+#include "service/connectionsettings.h"
+#include "service/serviceclient.h"
+#include "service/uploadtransport.h"
 
 class SessionState;
 

@@ -1,6 +1,6 @@
-#include "uploadfilelist.h"
+#include "service/uploadfilelist.h"
 
-#include "documentrecord.h"
+#include "core/documentrecord.h"
 
 #include <QDir>
 #include <QFileInfo>

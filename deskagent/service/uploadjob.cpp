@@ -1,8 +1,8 @@
-#include "uploadjob.h"
+#include "service/uploadjob.h"
 
-#include "documentrecord.h"
-#include "folderrecord.h"
-#include "sessionstate.h"
+#include "core/documentrecord.h"
+#include "core/folderrecord.h"
+#include "service/sessionstate.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "runningjob.h"
-#include "uploadfilelist.h"
-#include "workerthread.h"
+#include "core/workerthread.h"
+#include "service/runningjob.h"
+#include "service/uploadfilelist.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "uploadjobtable.h"
+#include "service/uploadjobtable.h"
 
-#include "sessionstate.h"
-#include "uploadjob.h"
+#include "service/sessionstate.h"
+#include "service/uploadjob.h"
 
 UploadJobTable::UploadJobTable(SessionState& session, ClientFactory makeClient, JobRunner runner)
     : m_session(session)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serviceclient.h"
+#include "service/serviceclient.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "uploadrun.h"
+#include "service/uploadrun.h"
 
-#include "uploadjob.h"
+#include "service/uploadjob.h"
 
 #include <QScopeGuard>
 #include <QThread>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uploadobserver.h"
-#include "workerthread.h"
+#include "core/workerthread.h"
+#include "service/uploadobserver.h"
 
 #include <QObject>
 #include <QString>

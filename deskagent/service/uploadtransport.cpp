@@ -1,9 +1,9 @@
-#include "uploadtransport.h"
+#include "service/uploadtransport.h"
 
-#include "connectionsettings.h"
-#include "httppost.h"
-#include "serviceclient.h"
-#include "uploadcompression.h"
+#include "service/connectionsettings.h"
+#include "service/httppost.h"
+#include "service/serviceclient.h"
+#include "service/uploadcompression.h"
 
 namespace {
 

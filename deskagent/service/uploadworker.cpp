@@ -1,11 +1,11 @@
-#include "uploadworker.h"
+#include "service/uploadworker.h"
 
-#include "agentstrings.h"
-#include "documentrecord.h"
-#include "serviceclient.h"
-#include "uploadenvironment.h"
-#include "uploadobserver.h"
-#include "uploadtransport.h"
+#include "core/documentrecord.h"
+#include "service/agentstrings.h"
+#include "service/serviceclient.h"
+#include "service/uploadenvironment.h"
+#include "service/uploadobserver.h"
+#include "service/uploadtransport.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uploadfilelist.h"
-#include "uploadjob.h"
+#include "service/uploadfilelist.h"
+#include "service/uploadjob.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "soap/answerwriter.h"
 
-#include "folderlist.h"
-#include "memberlist.h"
-#include "xmldoc.h"
+#include "core/folderlist.h"
+#include "core/memberlist.h"
+#include "core/xmldoc.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "folderrecord.h"
-#include "profilelists.h"
+#include "core/folderrecord.h"
+#include "core/profilelists.h"
 #include "store/folderstore.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "soap/folderoperations.h"
 
-#include "folderinfo.h"
+#include "core/folderinfo.h"
 #include "soap/answerwriter.h"
 #include "soap/soaprequest.h"
 #include "store/servicecore.h"

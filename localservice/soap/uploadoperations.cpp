@@ -1,6 +1,6 @@
 #include "soap/uploadoperations.h"
 
-#include "documentrecord.h"
+#include "core/documentrecord.h"
 #include "http/boundedinflate.h"
 #include "soap/soaprequest.h"
 #include "store/randomtext.h"

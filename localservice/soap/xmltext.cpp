@@ -1,6 +1,6 @@
 #include "soap/xmltext.h"
 
-#include "xmlshapecheck.h"
+#include "core/xmlshapecheck.h"
 
 #include <QDomDocument>
 

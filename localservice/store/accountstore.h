@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profileentry.h"
+#include "core/profileentry.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documentrecord.h"
+#include "core/documentrecord.h"
 
 #include <QList>
 #include <QString>

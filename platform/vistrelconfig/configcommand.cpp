@@ -1,4 +1,4 @@
-#include "configcommand.h"
+#include "vistrelconfig/configcommand.h"
 
 #include "settings/controlentries.h"
 

@@ -1,7 +1,7 @@
 #include "handover/capturefile.h"
 
-#include "agentsettings.h"
-#include "jpegwriter.h"
+#include "core/agentsettings.h"
+#include "pictures/jpegwriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "handover/webstriplibrary.h"
 
-#include "installprefix.h"
+#include "settings/installprefix.h"
 
 #include <QFile>
 #include <QStringList>

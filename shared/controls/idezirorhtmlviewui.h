@@ -4,7 +4,7 @@
 // colour and direction operations its toolbars use. GUI thread only. Colour modes are "ForeColor",
 // "BackColor" and "BGColor" (the document's background); command names are the document's editing
 // commands ("Bold", "JustifyLeft", "InsertOrderedList", "CreateLink", ...).
-#include "iqzhtmleditor.h"
+#include "controls/iqzhtmleditor.h"
 
 #include <QColor>
 #include <QString>

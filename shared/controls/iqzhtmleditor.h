@@ -7,7 +7,7 @@
 // The editor also offers IQZHTMLEditorEvents (its signals) and these Qt properties: ShowSaveButton,
 // IsDirty, SourceURL, SettingAutoFormat, SettingColorHighlight, SettingMorselTextColor,
 // SettingMorselBackColor, SettingFontName, SettingFontSize.
-#include "cleanupflags.h"
+#include "controls/cleanupflags.h"
 
 #include <QColor>
 #include <QString>

@@ -5,7 +5,7 @@
 // may not take place answers false. The control's events are those of IQZHTMLEditorEvents, raised as
 // Qt signals of the control object (OnStartLoad, then OnSaveProgress with a percentage while the items
 // prepare and PreparationProgress::AllPrepared once they all are).
-#include "shareitemtype.h"
+#include "controls/shareitemtype.h"
 
 #include <QString>
 #include <QtPlugin>

@@ -1,8 +1,8 @@
-#include "agentsettings.h"
+#include "core/agentsettings.h"
 
-#include "installprefix.h"
-#include "settingshive.h"
-#include "settingsstore.h"
+#include "core/settingsstore.h"
+#include "settings/installprefix.h"
+#include "settings/settingshive.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "cachefilename.h"
-#include "agentsettings.h"
+#include "core/cachefilename.h"
+#include "core/agentsettings.h"
 
 #include <QUuid>
 

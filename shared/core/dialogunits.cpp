@@ -1,6 +1,6 @@
-#include "dialogunits.h"
+#include "core/dialogunits.h"
 
-#include "layoutwindow.h"
+#include "core/layoutwindow.h"
 
 namespace {
 

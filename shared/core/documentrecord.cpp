@@ -1,4 +1,4 @@
-#include "documentrecord.h"
+#include "core/documentrecord.h"
 
 namespace {
 

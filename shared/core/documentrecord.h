@@ -2,7 +2,7 @@
 
 #include "vistrel_core_export.h"
 
-#include "xmlrecord.h"
+#include "core/xmlrecord.h"
 
 // An item's description as it is uploaded: name, tags, size, description, source, and two flags.
 struct VISTREL_CORE_EXPORT DocumentRecord : XmlRecord<DocumentRecord> {

@@ -1,7 +1,7 @@
-#include "extensioninstalls.h"
+#include "core/extensioninstalls.h"
 
-#include "settingshive.h"
-#include "settingsstore.h"
+#include "core/settingsstore.h"
+#include "settings/settingshive.h"
 
 #include <QRegularExpression>
 

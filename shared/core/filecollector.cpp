@@ -1,6 +1,6 @@
-#include "filecollector.h"
+#include "core/filecollector.h"
 
-#include "grabtarget.h"
+#include "core/grabtarget.h"
 
 #include <QDir>
 #include <QFile>

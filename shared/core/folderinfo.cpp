@@ -1,4 +1,4 @@
-#include "folderinfo.h"
+#include "core/folderinfo.h"
 
 XmlDoc::Element FolderInfo::writeTo(XmlDoc& doc, XmlDoc::Element parent) const
 {

@@ -2,7 +2,7 @@
 
 #include "vistrel_core_export.h"
 
-#include "xmlrecord.h"
+#include "core/xmlrecord.h"
 
 // A folder's info part: its tags.
 struct VISTREL_CORE_EXPORT FolderInfo : XmlRecord<FolderInfo> {

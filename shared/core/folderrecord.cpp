@@ -1,4 +1,4 @@
-#include "folderrecord.h"
+#include "core/folderrecord.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "vistrel_core_export.h"
 
-#include "folderinfo.h"
+#include "core/folderinfo.h"
 
 // One of the user's folders on the service.
 struct VISTREL_CORE_EXPORT FolderRecord : XmlRecord<FolderRecord> {

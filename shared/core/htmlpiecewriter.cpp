@@ -1,5 +1,5 @@
-#include "htmlpiecewriter.h"
-#include "utf8textfile.h"
+#include "core/htmlpiecewriter.h"
+#include "core/utf8textfile.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "layoutengine.h"
+#include "core/layoutengine.h"
 
-#include "dialogunits.h"
-#include "layoutwindow.h"
+#include "core/dialogunits.h"
+#include "core/layoutwindow.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 
 #include "vistrel_core_export.h"
 
-#include "layoutrule.h"
+#include "core/layoutrule.h"
 
 #include <span>
 

@@ -2,8 +2,8 @@
 
 #include "vistrel_core_export.h"
 
-#include "memberrecord.h"
-#include "xmlrecordlist.h"
+#include "core/memberrecord.h"
+#include "core/xmlrecordlist.h"
 
 struct VISTREL_CORE_EXPORT MemberList : XmlRecordList<MemberList, MemberRecord> {
     static QString elementName() { return QStringLiteral("Members"); }

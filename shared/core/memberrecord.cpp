@@ -1,4 +1,4 @@
-#include "memberrecord.h"
+#include "core/memberrecord.h"
 
 XmlDoc::Element MemberRecord::writeTo(XmlDoc& doc, XmlDoc::Element parent) const
 {

@@ -2,7 +2,7 @@
 
 #include "vistrel_core_export.h"
 
-#include "xmlrecord.h"
+#include "core/xmlrecord.h"
 
 // A member of a folder: an e-mail address, and whether it is the folder's owner.
 struct VISTREL_CORE_EXPORT MemberRecord : XmlRecord<MemberRecord> {

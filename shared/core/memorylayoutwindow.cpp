@@ -1,4 +1,4 @@
-#include "memorylayoutwindow.h"
+#include "core/memorylayoutwindow.h"
 
 MemoryLayoutWindow::MemoryLayoutWindow(const QRect& clientRect, const QSize& textExtent)
     : m_clientRect(clientRect)

@@ -2,7 +2,7 @@
 
 #include "vistrel_core_export.h"
 
-#include "layoutwindow.h"
+#include "core/layoutwindow.h"
 
 // A window without a screen: children are identifiers and rectangles, moves change them, and
 // messages are collected instead of shown. For exercising layouts and measuring them.

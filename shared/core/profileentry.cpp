@@ -1,4 +1,4 @@
-#include "profileentry.h"
+#include "core/profileentry.h"
 
 XmlDoc::Element ProfileEntry::writeTo(XmlDoc& doc, XmlDoc::Element parent) const
 {

@@ -2,7 +2,7 @@
 
 #include "vistrel_core_export.h"
 
-#include "xmlrecord.h"
+#include "core/xmlrecord.h"
 
 // One entry of the user's profile lists: a name and an address.
 struct VISTREL_CORE_EXPORT ProfileEntry : XmlRecord<ProfileEntry> {

@@ -1,4 +1,4 @@
-#include "profilelists.h"
+#include "core/profilelists.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "vistrel_core_export.h"
 
-#include "profileentry.h"
+#include "core/profileentry.h"
 
 #include <QList>
 

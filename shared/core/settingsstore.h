@@ -2,7 +2,7 @@
 
 #include "vistrel_core_export.h"
 
-#include "settingshive.h"
+#include "settings/settingshive.h"
 
 #include <QByteArray>
 #include <QString>

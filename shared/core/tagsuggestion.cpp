@@ -1,4 +1,4 @@
-#include "tagsuggestion.h"
+#include "core/tagsuggestion.h"
 
 #include <QRegularExpression>
 #include <QSet>

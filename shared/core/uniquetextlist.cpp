@@ -1,4 +1,4 @@
-#include "uniquetextlist.h"
+#include "core/uniquetextlist.h"
 
 #include <algorithm>
 

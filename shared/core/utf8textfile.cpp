@@ -1,4 +1,4 @@
-#include "utf8textfile.h"
+#include "core/utf8textfile.h"
 
 #include <QStringEncoder>
 

@@ -1,4 +1,4 @@
-#include "vcardreader.h"
+#include "core/vcardreader.h"
 
 #include <QFile>
 #include <QStringDecoder>

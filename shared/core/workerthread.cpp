@@ -1,4 +1,4 @@
-#include "workerthread.h"
+#include "core/workerthread.h"
 
 #include <QtGlobal>
 

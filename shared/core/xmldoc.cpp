@@ -1,6 +1,6 @@
-#include "xmldoc.h"
+#include "core/xmldoc.h"
 
-#include "xmlshapecheck.h"
+#include "core/xmlshapecheck.h"
 
 #include <QTextStream>
 #include <QXmlStreamWriter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xmldoc.h"
+#include "core/xmldoc.h"
 
 // What every record has on top of its own writeTo / readFrom: whole-text round trips.
 // A record's readFrom without an element picks the record's own element below the document.

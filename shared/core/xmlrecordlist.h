@@ -1,7 +1,7 @@
 #pragma once
 
-#include "xmlrecord.h"
-#include "xmlrecordreader.h"
+#include "core/xmlrecord.h"
+#include "core/xmlrecordreader.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
-#include "xmlrecordreader.h"
+#include "core/xmlrecordreader.h"
 
-#include "xmldoc.h"
-#include "xmlshapecheck.h"
+#include "core/xmldoc.h"
+#include "core/xmlshapecheck.h"
 
 #include <QLoggingCategory>
 #include <QXmlStreamReader>

@@ -1,4 +1,4 @@
-#include "xmlshapecheck.h"
+#include "core/xmlshapecheck.h"
 
 #include <QBuffer>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
-#include "agentconnection.h"
+#include "dbus/agentconnection.h"
 
-#include "agentbuscontract.h"
+#include "dbus/agentbuscontract.h"
 #include "ipollingclientinterface.h"
 #include "pollingclientfactoryinterface.h"
 

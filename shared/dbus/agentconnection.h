@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agentport.h"
+#include "dbus/agentport.h"
 #include "vistrel_agentconnection_export.h"
 
 #include <QDBusConnection>

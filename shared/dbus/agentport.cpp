@@ -1,6 +1,6 @@
-#include "agentport.h"
+#include "dbus/agentport.h"
 
-#include "agentconnection.h"
+#include "dbus/agentconnection.h"
 
 namespace {
 

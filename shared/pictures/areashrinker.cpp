@@ -1,4 +1,4 @@
-#include "areashrinker.h"
+#include "pictures/areashrinker.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "dibbitmap.h"
+#include "pictures/dibbitmap.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "jpegreader.h"
+#include "pictures/jpegreader.h"
 
 #include <QTransform>
 

@@ -1,5 +1,5 @@
-#include "jpegwriter.h"
-#include "dibbitmap.h"
+#include "pictures/jpegwriter.h"
+#include "pictures/dibbitmap.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "picturefit.h"
+#include "pictures/picturefit.h"
 
 #include <algorithm>
 

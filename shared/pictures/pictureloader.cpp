@@ -1,5 +1,5 @@
-#include "pictureloader.h"
-#include "jpegreader.h"
+#include "pictures/pictureloader.h"
+#include "pictures/jpegreader.h"
 
 #include <QFile>
 #include <QFileInfo>

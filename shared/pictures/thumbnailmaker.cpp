@@ -1,8 +1,8 @@
-#include "thumbnailmaker.h"
-#include "areashrinker.h"
-#include "jpegwriter.h"
-#include "picturefit.h"
-#include "pictureloader.h"
+#include "pictures/thumbnailmaker.h"
+#include "pictures/areashrinker.h"
+#include "pictures/jpegwriter.h"
+#include "pictures/picturefit.h"
+#include "pictures/pictureloader.h"
 
 ThumbnailMaker::ThumbnailMaker(const std::atomic<bool>* cancel)
     : m_cancel(cancel)

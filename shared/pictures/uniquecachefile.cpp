@@ -1,4 +1,4 @@
-#include "uniquecachefile.h"
+#include "pictures/uniquecachefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "browserlauncher.h"
+#include "ui/browserlauncher.h"
 
-#include "xcbbrowserwindows.h"
+#include "x11/xcbbrowserwindows.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browserwindows.h"
-#include "desktopentry.h"
-#include "knownbrowser.h"
+#include "desktopentry/desktopentry.h"
+#include "facilities/browserwindows.h"
+#include "ui/knownbrowser.h"
 #include "vistrel_ui_export.h"
 
 #include <QDeadlineTimer>

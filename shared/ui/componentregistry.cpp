@@ -1,8 +1,8 @@
-#include "componentregistry.h"
+#include "ui/componentregistry.h"
 
-#include "controlentries.h"
-#include "controlmetadata.h"
-#include "settingshive.h"
+#include "settings/controlentries.h"
+#include "settings/settingshive.h"
+#include "ui/controlmetadata.h"
 
 #include <QDir>
 #include <QFileInfo>

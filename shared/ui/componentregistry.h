@@ -3,7 +3,7 @@
 // The controls' entries in the classes file: which library makes the control of a programmatic
 // identifier. Static; callable from any thread. The file is read afresh on every call. Bad identifiers
 // and failed writes are reported by the result.
-#include "settingshive.h"
+#include "settings/settingshive.h"
 #include "vistrel_ui_export.h"
 
 #include <QList>

@@ -1,9 +1,9 @@
-#include "controlfactory.h"
+#include "ui/controlfactory.h"
 
-#include "componentregistry.h"
-#include "controlmetadata.h"
-#include "icontrolplugin.h"
-#include "settingshive.h"
+#include "settings/settingshive.h"
+#include "ui/componentregistry.h"
+#include "ui/controlmetadata.h"
+#include "ui/icontrolplugin.h"
 
 #include <QApplication>
 #include <QFileInfo>

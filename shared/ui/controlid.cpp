@@ -1,4 +1,4 @@
-#include "controlid.h"
+#include "ui/controlid.h"
 
 #include <QVariant>
 

@@ -1,7 +1,7 @@
-#include "controlmetadata.h"
+#include "ui/controlmetadata.h"
 
-#include "componentregistry.h"
-#include "icontrolplugin.h"
+#include "ui/componentregistry.h"
+#include "ui/icontrolplugin.h"
 
 #include <QJsonArray>
 #include <QPluginLoader>

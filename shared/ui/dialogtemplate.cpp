@@ -1,8 +1,8 @@
-#include "dialogtemplate.h"
+#include "ui/dialogtemplate.h"
 
-#include "controlid.h"
-#include "dialogunits.h"
-#include "widgetlayoutwindow.h"
+#include "core/dialogunits.h"
+#include "ui/controlid.h"
+#include "ui/widgetlayoutwindow.h"
 
 #include <QWidget>
 

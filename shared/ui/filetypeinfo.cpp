@@ -1,4 +1,4 @@
-#include "filetypeinfo.h"
+#include "ui/filetypeinfo.h"
 
 #include <QHash>
 #include <QMimeDatabase>

@@ -6,7 +6,7 @@
 // the library exports the registration entry points below. Called on the GUI thread only.
 // Everything a control makes must be parented to the control, because the library is unloaded once
 // the last control made by it is gone.
-#include "componentregistry.h"
+#include "ui/componentregistry.h"
 #include "vistrel_ui_export.h"
 
 #include <QStringList>

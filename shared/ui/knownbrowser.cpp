@@ -1,4 +1,4 @@
-#include "knownbrowser.h"
+#include "ui/knownbrowser.h"
 
 namespace {
 

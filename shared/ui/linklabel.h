@@ -1,6 +1,6 @@
 #pragma once
 
-#include "palette.h"
+#include "ui/palette.h"
 #include "vistrel_ui_export.h"
 
 #include <QBrush>

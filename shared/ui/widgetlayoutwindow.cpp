@@ -1,6 +1,6 @@
-#include "widgetlayoutwindow.h"
+#include "ui/widgetlayoutwindow.h"
 
-#include "controlid.h"
+#include "ui/controlid.h"
 
 #include <QApplication>
 #include <QFontMetrics>

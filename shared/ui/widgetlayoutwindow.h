@@ -2,7 +2,7 @@
 
 #include "vistrel_ui_export.h"
 
-#include "layoutwindow.h"
+#include "core/layoutwindow.h"
 
 #include <QPointer>
 #include <QWidget>

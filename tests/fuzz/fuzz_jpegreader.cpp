@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the streaming JPEG reader as a photo file would bring them: the markers,
 // the camera data turned upright, and a decode at 1/8 within a small memory limit. Every failure
 // must be an answer, never a crash, a hang or memory beyond the limit.
-#include "jpegreader.h"
+#include "pictures/jpegreader.h"
 
 #include <QImage>
 

@@ -2,9 +2,9 @@
 // read back and be written again the same: a stored record never drifts from one round to the next.
 // (The first reading may differ from the writing: values that are no values, such as a negative
 // size, are read as they are and not written.)
-#include "documentrecord.h"
-#include "folderlist.h"
-#include "memberlist.h"
+#include "core/documentrecord.h"
+#include "core/folderlist.h"
+#include "core/memberlist.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the agent's reader of the service's answers, and what it takes for a
 // result to the reader of the sign-in answer (its folder list, profile lists and notices).
-#include "servicecall.h"
-#include "serviceclient.h"
+#include "service/servicecall.h"
+#include "service/serviceclient.h"
 
 #include <cstddef>
 #include <cstdint>

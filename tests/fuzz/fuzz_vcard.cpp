@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the address book reader. Every contact it gives back must hold at least
 // one address, and no address may be empty or still carry its "mailto:" prefix.
-#include "vcardreader.h"
+#include "core/vcardreader.h"
 
 #include <cstddef>
 #include <cstdint>

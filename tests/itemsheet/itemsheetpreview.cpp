@@ -1,9 +1,9 @@
 // itemsheet-preview FILE: one item details control for a file (or, with --link, a web address) in a
 // window of its own, prepared as the upload list would prepare it; the document record is printed
 // when the window closes. For trying the kinds by hand and for screenshots.
-#include "controlhost.h"
-#include "controlnotice.h"
+#include "controls/controlnotice.h"
 #include "sharefileui.h"
+#include "ui/controlhost.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -2,7 +2,7 @@
 
 // Stands in for the upload list as an item control's ParentWindow: keeps every control notice it is
 // posted, in order. GUI thread only.
-#include "controlnotice.h"
+#include "controls/controlnotice.h"
 
 #include <QList>
 #include <QObject>

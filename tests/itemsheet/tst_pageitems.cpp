@@ -2,20 +2,20 @@
 // control: a page from a local HTTP server and ".htm" files with their "_files" folders are loaded,
 // saved with their resources and rendered into a card; a page that never finishes does not hold the
 // item; "Edit Content" saves what the user changed. The controls are made through the classes file.
-#include "componentregistry.h"
-#include "controlfactory.h"
 #include "controlhosttest.h"
+#include "controls/iqzhtmleditor.h"
 #include "edithtmldialog.h"
 #include "findcontrol.h"
-#include "iqzhtmleditor.h"
 #include "itemsheetids.h"
-#include "linklabel.h"
 #include "noticelog.h"
 #include "pagecard.h"
 #include "samplepage.h"
 #include "screenshot.h"
 #include "sharefileui.h"
 #include "thumbnailbox.h"
+#include "ui/componentregistry.h"
+#include "ui/controlfactory.h"
+#include "ui/linklabel.h"
 
 #include <QApplication>
 #include <QBuffer>

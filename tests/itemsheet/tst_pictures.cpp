@@ -1,9 +1,9 @@
 // Picture items prepared by their workers under the one image slot of the process: the side files
 // of a photo, a broken picture, and several items waiting for the slot or cancelled.
-#include "agentsettings.h"
 #include "cancelevent.h"
 #include "controlhosttest.h"
-#include "documentrecord.h"
+#include "core/agentsettings.h"
+#include "core/documentrecord.h"
 #include "imageslot.h"
 #include "noticelog.h"
 #include "pictureworker.h"

@@ -1,20 +1,20 @@
 // The item details control as the upload list uses it: the layout of each kind, the members and
 // their rules, the tag links, and the control made through the classes file.
-#include "componentregistry.h"
-#include "controlfactory.h"
-#include "controlprogids.h"
 #include "controlhosttest.h"
-#include "dialogunits.h"
-#include "documentrecord.h"
+#include "controls/controlprogids.h"
+#include "core/dialogunits.h"
+#include "core/documentrecord.h"
+#include "core/tagsuggestion.h"
 #include "findcontrol.h"
 #include "itemsheetids.h"
-#include "linklabel.h"
 #include "noticelog.h"
 #include "populartagspicker.h"
 #include "screenshot.h"
 #include "sharefileui.h"
-#include "tagsuggestion.h"
-#include "widgetlayoutwindow.h"
+#include "ui/componentregistry.h"
+#include "ui/controlfactory.h"
+#include "ui/linklabel.h"
+#include "ui/widgetlayoutwindow.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

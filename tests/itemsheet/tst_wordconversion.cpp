@@ -1,11 +1,11 @@
 // Word items converted to HTML by the real LibreOffice: the page and its pictures in the cache
 // folder, what is not converted, and every failure leaving the Word file to be uploaded unchanged.
-#include "controlhost.h"
 #include "conversionslot.h"
 #include "converterprofile.h"
 #include "noticelog.h"
 #include "sharefileui.h"
 #include "testfiles.h"
+#include "ui/controlhost.h"
 #include "wordconverter.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The local service's parts that decide on client input, checked without a running server.
 #include "admincommand.h"
-#include "documentrecord.h"
+#include "core/documentrecord.h"
 #include "http/boundedinflate.h"
 #include "servicetestclient.h"
 #include "soap/answerwriter.h"

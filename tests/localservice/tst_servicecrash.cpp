@@ -1,14 +1,14 @@
 // The local service killed with SIGKILL in the middle of uploads and started again on the same data
 // folder, while the agent's own upload code goes on retrying: every document it lists afterwards has
 // each of its files whole, with the size the database recorded.
-#include "folderrecord.h"
+#include "core/folderrecord.h"
 #include "localserviceprocess.h"
-#include "serviceclient.h"
-#include "sessionstate.h"
-#include "uploadenvironment.h"
-#include "uploadjob.h"
-#include "uploadobserver.h"
-#include "uploadworker.h"
+#include "service/serviceclient.h"
+#include "service/sessionstate.h"
+#include "service/uploadenvironment.h"
+#include "service/uploadjob.h"
+#include "service/uploadobserver.h"
+#include "service/uploadworker.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

@@ -13,7 +13,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-
 namespace MarkupDeskTest {
 
 constexpr int loadTimeoutMs = 30000;

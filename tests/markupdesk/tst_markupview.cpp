@@ -1,13 +1,13 @@
 // The editor controls on a real Qt WebEngine page, made through the classes file like any host makes
 // them: loading and its events, the editing commands on a small document, and the clean-up flags.
-#include "componentregistry.h"
-#include "controlfactory.h"
-#include "controlmetadata.h"
+#include "controls/idezirorhtmlviewui.h"
 #include "editortoolbars.h"
-#include "idezirorhtmlviewui.h"
 #include "markupdeskids.h"
 #include "markupdesktest.h"
 #include "qzhtmleditor.h"
+#include "ui/componentregistry.h"
+#include "ui/controlfactory.h"
+#include "ui/controlmetadata.h"
 
 #include <QAction>
 #include <QBuffer>

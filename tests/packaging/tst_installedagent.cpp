@@ -1,11 +1,11 @@
 // The suite installed into a fresh prefix opens its upload window at once: signed in from stored
 // credentials, a grab opens the window whatever the classes file of the installation holds, because
 // the install writes the controls' entries and the agent enters any that are missing for the user.
-#include "agentbuscontract.h"
 #include "agenttestenvironment.h"
+#include "connectivity/networkconnectivity.h"
+#include "dbus/agentbuscontract.h"
 #include "localserviceprocess.h"
-#include "networkconnectivity.h"
-#include "settingshive.h"
+#include "settings/settingshive.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,10 +1,10 @@
 // The files the install fills in with its prefix (desktop entries, the file managers' entries, the
 // bus's activation file, the Nautilus extension and the classes file), configured by the install's
 // own CMake functions for prefixes with characters those files quote, and read back by their readers.
-#include "desktopentry.h"
-#include "execline.h"
-#include "installprefix.h"
-#include "settingsinifile.h"
+#include "desktopentry/desktopentry.h"
+#include "desktopentry/execline.h"
+#include "settings/installprefix.h"
+#include "settings/settingsinifile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 
 // What the upload list's tests share: the item control entered in a classes file of the test's own,
 // a receiver that keeps every event in order, and answering the modal windows the control opens.
-#include "componentregistry.h"
-#include "controlid.h"
-#include "preparationprogress.h"
+#include "controls/preparationprogress.h"
 #include "shareui.h"
+#include "ui/componentregistry.h"
+#include "ui/controlid.h"
 
 #include <QAbstractButton>
 #include <QApplication>

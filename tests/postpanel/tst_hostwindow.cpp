@@ -2,19 +2,19 @@
 // to its owner only, so the progress windows of running uploads stay usable, also while its picture
 // question is open, and that question opens without a loop of its own; a window whose items the
 // control could not take says so and offers nothing to upload. Clicks go through the window system.
-#include "componentregistry.h"
 #include "controlhosttest.h"
-#include "controlid.h"
+#include "core/settingsstore.h"
 #include "findcontrol.h"
-#include "grabjob.h"
 #include "postpanelids.h"
-#include "progresswindow.h"
 #include "screenshot.h"
-#include "sessionstate.h"
-#include "settingsstore.h"
-#include "uploadjob.h"
-#include "uploadrun.h"
-#include "uploadwindow.h"
+#include "service/grabjob.h"
+#include "service/sessionstate.h"
+#include "service/uploadjob.h"
+#include "service/uploadrun.h"
+#include "ui/componentregistry.h"
+#include "ui/controlid.h"
+#include "windows/progresswindow.h"
+#include "windows/uploadwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,21 +1,21 @@
 // The upload list control against the real agent the bus starts and the real local service: the
 // folder list and its sharing texts, a new shared folder, editing members, and uploads that arrive
 // byte for byte, or, when an item of the set has no name, not at all.
-#include "agentconnection.h"
 #include "agenttestenvironment.h"
 #include "controlhosttest.h"
+#include "core/folderrecord.h"
+#include "core/memberlist.h"
+#include "core/settingsstore.h"
+#include "dbus/agentconnection.h"
 #include "findcontrol.h"
 #include "folderdialog.h"
 #include "folderlistview.h"
-#include "folderrecord.h"
-#include "linklabel.h"
 #include "localserviceprocess.h"
-#include "memberlist.h"
 #include "postpanelids.h"
 #include "postpaneltesthost.h"
 #include "screenshot.h"
-#include "settingsstore.h"
 #include "shareui.h"
+#include "ui/linklabel.h"
 
 #include <QCheckBox>
 #include <QDBusConnection>

@@ -1,12 +1,12 @@
 // The upload list's dialogs on the test session's X display, clicked through the window system with
 // xdotool as a user's mouse would: what a click reaches is what the user can use.
 #include "addressbookdialog.h"
-#include "agentconnection.h"
+#include "dbus/agentconnection.h"
 #include "findcontrol.h"
 #include "folderdialog.h"
-#include "linklabel.h"
 #include "postpanelids.h"
 #include "screenshot.h"
+#include "ui/linklabel.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,16 +2,16 @@
 // events, the settings dialogs, tagging every item, the tab menu and an upload that cannot start.
 // Items are real item details controls made through the classes file.
 #include "controlhosttest.h"
-#include "controlnotice.h"
+#include "controls/controlnotice.h"
+#include "controls/isharefileui.h"
+#include "controls/preparationprogress.h"
+#include "core/settingsstore.h"
 #include "findcontrol.h"
 #include "imagesettingsdialog.h"
-#include "isharefileui.h"
 #include "postpanelids.h"
 #include "postpanelstrings.h"
 #include "postpaneltesthost.h"
-#include "preparationprogress.h"
 #include "screenshot.h"
-#include "settingsstore.h"
 #include "shareui.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 
 // Points this process and the screentake it starts at an install folder of the test's own, whose Cache
 // folder receives the captures. Returns that Cache folder, or "" when it cannot be set up.
-#include "settingshive.h"
-#include "settingsstore.h"
+#include "core/settingsstore.h"
+#include "settings/settingshive.h"
 
 #include <QDir>
 #include <QFile>

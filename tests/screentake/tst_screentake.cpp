@@ -4,10 +4,10 @@
 // upload window, signed in to a local service), and the box when the toolbar library is missing.
 #include "captureinstall.h"
 #include "controlhosttest.h"
+#include "core/settingsstore.h"
 #include "inprocessagent.h"
 #include "postpanelids.h"
-#include "settingshive.h"
-#include "settingsstore.h"
+#include "settings/settingshive.h"
 #include "testfiles.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // this process. screentake runs as the real program on the test session's display, driven by xdotool.
 // The capture folder's name has a space and a non-ASCII letter, so byte offsets and URLs are tested.
 #include "captureinstall.h"
-#include "settingshive.h"
-#include "settingsstore.h"
+#include "core/settingsstore.h"
+#include "settings/settingshive.h"
 
 #include <QApplication>
 #include <QClipboard>

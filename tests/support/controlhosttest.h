@@ -2,7 +2,7 @@
 
 // QTEST_MAIN for test programs that host an upload window or an editor: the application is prepared
 // for the controls (ControlHost) before it is made, as the programs do.
-#include "controlhost.h"
+#include "ui/controlhost.h"
 
 #include <QApplication>
 #include <QTest>

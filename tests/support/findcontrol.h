@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controlid.h"
+#include "ui/controlid.h"
 
 #include <QWidget>
 

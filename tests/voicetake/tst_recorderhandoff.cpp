@@ -7,7 +7,7 @@
 #include "recorderbus.h"
 #include "recorderwindow.h"
 #include "testfiles.h"
-#include "tipdialog.h"
+#include "windows/tipdialog.h"
 
 #include <QDBusConnectionInterface>
 #include <QDir>

@@ -3,11 +3,11 @@
 // The agent's own bus objects, hosted in the test process under the agent's well-known name on a
 // connection of their own, signed in to a local service. Grab jobs the agent hands to its main window
 // are kept here instead of opening the upload window, so a test sees exactly what arrived.
-#include "agentautomation.h"
-#include "agentbuscontract.h"
+#include "bus/agentautomation.h"
+#include "dbus/agentbuscontract.h"
 #include "localserviceprocess.h"
-#include "serviceclient.h"
-#include "sessionstate.h"
+#include "service/serviceclient.h"
+#include "service/sessionstate.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

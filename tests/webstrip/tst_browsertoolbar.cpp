@@ -2,11 +2,11 @@
 // objects in this process (signed in to a local service) through webstrip-host: the band signed out
 // and in, the folders menu of the test account, a tag search, the labels choice, a notice on the
 // message button and the badge, and signing out. Screenshots of the popup in light and dark.
-#include "extensioninstalls.h"
+#include "core/extensioninstalls.h"
+#include "core/memberlist.h"
 #include "inprocessagent.h"
-#include "memberlist.h"
-#include "signindialog.h"
 #include "testfiles.h"
+#include "windows/signindialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The host's side of the browser's pipe: frames arrive in any pieces and come out whole, lengths are
 // bytes, limits hold both ways, and a broken frame gets a clear error instead of a hang. The real
 // host program is then run on a pipe as a browser runs it.
-#include "extensioninstalls.h"
+#include "core/extensioninstalls.h"
 #include "nativemessagechannel.h"
 #include "nativemessageframer.h"
 #include "webstriphost.h"

@@ -1,6 +1,6 @@
 // The welcome page's offer of the browser extension: for which default browsers it is made, that it
 // goes once the extension has run there (its host recorded the version), and the page its link opens.
-#include "toolbaroffer.h"
+#include "windows/toolbaroffer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

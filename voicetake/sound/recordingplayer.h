@@ -3,7 +3,7 @@
 // Plays a recording from its start on the default sound output, on a thread of its own, without
 // the caller waiting. Owned by the GUI thread; the recording file must outlive it. A playback that
 // cannot start or breaks off ends silently: nothing is lost by it.
-#include "workerthread.h"
+#include "core/workerthread.h"
 
 #include <memory>
 

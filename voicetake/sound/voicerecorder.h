@@ -4,10 +4,10 @@
 // temporary file (never held in memory), paused, resumed, stopped, played from its start and saved
 // as a wave file. Lives on the GUI thread; the capture runs on a thread of its own that reports by
 // queued calls. Failures come back as a kind and the server's or the system's reason.
+#include "core/workerthread.h"
 #include "sound/pulseaudioinput.h"
 #include "sound/recordingfile.h"
 #include "sound/recordingplayer.h"
-#include "workerthread.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 // webstrip-host: started by the browser for the Vistrel extension, it carries out the extension's
 // grabs through the agent. With --check it reports, per browser found in the user's home, whether the
 // browser can find this host.
-#include "agentsettings.h"
+#include "core/agentsettings.h"
 #include "hostmanifests.h"
 #include "nativemessagechannel.h"
 #include "webstriphost.h"

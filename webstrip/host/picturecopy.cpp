@@ -1,6 +1,6 @@
 #include "picturecopy.h"
 
-#include "curllibrary.h"
+#include "service/curllibrary.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "toolbarrules.h"
 
-#include "folderlist.h"
-#include "profilelists.h"
-#include "uniquetextlist.h"
+#include "core/folderlist.h"
+#include "core/profilelists.h"
+#include "core/uniquetextlist.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,10 +1,10 @@
 #include "toolbarservice.h"
 
-#include "agentbuscontract.h"
-#include "agentconnection.h"
-#include "filecollector.h"
-#include "grabtarget.h"
-#include "settingsstore.h"
+#include "core/filecollector.h"
+#include "core/grabtarget.h"
+#include "core/settingsstore.h"
+#include "dbus/agentbuscontract.h"
+#include "dbus/agentconnection.h"
 
 #include <QDBusConnectionInterface>
 

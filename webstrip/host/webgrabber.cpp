@@ -1,10 +1,10 @@
 #include "webgrabber.h"
 
-#include "agentconnection.h"
-#include "agentsettings.h"
-#include "cachefilename.h"
+#include "core/agentsettings.h"
+#include "core/cachefilename.h"
+#include "core/htmlpiecewriter.h"
+#include "dbus/agentconnection.h"
 #include "grabnaming.h"
-#include "htmlpiecewriter.h"
 #include "picturecopy.h"
 
 #include <QDir>

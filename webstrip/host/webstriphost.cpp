@@ -1,6 +1,6 @@
 #include "webstriphost.h"
 
-#include "agentbuscontract.h"
+#include "dbus/agentbuscontract.h"
 #include "folderportal.h"
 #include "toolbarservice.h"
 #include "webgrabber.h"

@@ -9,7 +9,7 @@
 // on the agent's NewData signal), and records which version of the extension a browser family runs
 // ({"toolbar": "hello", "version"}). When the browser closes the pipe, the requests already read are
 // finished and the host ends. Main thread.
-#include "extensioninstalls.h"
+#include "core/extensioninstalls.h"
 #include "nativemessagechannel.h"
 
 #include <QObject>

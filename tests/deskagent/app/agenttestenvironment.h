@@ -2,10 +2,10 @@
 
 // What the agent's tests share: settings of their own, the agent pointed at a local service, and
 // running a program to its end.
+#include "connectivity/networkconnectivity.h"
+#include "core/settingsstore.h"
 #include "localserviceprocess.h"
-#include "networkconnectivity.h"
-#include "settingshive.h"
-#include "settingsstore.h"
+#include "settings/settingshive.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

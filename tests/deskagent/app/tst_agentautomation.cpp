@@ -1,13 +1,13 @@
 // The agent as other programs reach it on the session bus: started on first use through its
 // activation file, one instance per client, the shared session, bad input, and an upload driven by
 // a client written with another D-Bus library.
-#include "agentbuscontract.h"
-#include "agentconnection.h"
 #include "agenttestenvironment.h"
-#include "folderrecord.h"
+#include "connectivity/networkconnectivity.h"
+#include "core/folderrecord.h"
+#include "core/settingsstore.h"
+#include "dbus/agentbuscontract.h"
+#include "dbus/agentconnection.h"
 #include "localserviceprocess.h"
-#include "networkconnectivity.h"
-#include "settingsstore.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

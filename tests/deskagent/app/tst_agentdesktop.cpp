@@ -1,8 +1,8 @@
 // The facilities the agent picks for the desktop it runs on: the idle time of a Wayland session comes from
 // the compositor, and a service on this computer counts as reachable.
-#include "agentdesktop.h"
 #include "compositoridlepeer.h"
-#include "settingshive.h"
+#include "session/agentdesktop.h"
+#include "settings/settingshive.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,12 +1,12 @@
 // The agent where its web library cannot be loaded (the test's environment names a missing one): a
 // sign-in fails with the connection text and the reason, and automatic sign-in stays on.
-#include "agentmainwindow.h"
-#include "agentstrings.h"
-#include "connectivity.h"
-#include "credentials.h"
-#include "noticesound.h"
-#include "sessionstate.h"
-#include "welcomepage.h"
+#include "facilities/connectivity.h"
+#include "facilities/noticesound.h"
+#include "service/agentstrings.h"
+#include "service/credentials.h"
+#include "service/sessionstate.h"
+#include "windows/agentmainwindow.h"
+#include "windows/welcomepage.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -1,13 +1,13 @@
 // The agent's start-up pieces that need no running agent: the command line, the cache sweep, the
 // autostart entry, the registration files, the tray's tip, menu and clicks, the notice sound.
-#include "agentcommandline.h"
-#include "agentsettings.h"
-#include "autostartentry.h"
-#include "cachesweep.h"
+#include "core/agentsettings.h"
+#include "desktopentry/autostartentry.h"
 #include "hostmanifests.h"
-#include "registration.h"
-#include "trayicon.h"
-#include "traymenu.h"
+#include "startup/agentcommandline.h"
+#include "startup/cachesweep.h"
+#include "startup/registration.h"
+#include "windows/trayicon.h"
+#include "windows/traymenu.h"
 
 #include <QDir>
 #include <QFile>

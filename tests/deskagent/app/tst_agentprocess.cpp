@@ -1,14 +1,14 @@
 // The agent program as the desktop sees it: one per session bus, shown by a second start,
 // registered for activation and log-in, ended by QZ_CloseGateway or by its session going away.
-#include "agentbus.h"
-#include "agentbuscontract.h"
 #include "agenttestenvironment.h"
-#include "componentregistry.h"
-#include "credentials.h"
+#include "bus/agentbus.h"
+#include "connectivity/networkconnectivity.h"
+#include "core/settingsstore.h"
+#include "dbus/agentbuscontract.h"
 #include "localserviceprocess.h"
-#include "networkconnectivity.h"
-#include "settingshive.h"
-#include "settingsstore.h"
+#include "service/credentials.h"
+#include "settings/settingshive.h"
+#include "ui/componentregistry.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

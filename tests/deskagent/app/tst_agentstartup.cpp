@@ -1,11 +1,11 @@
 // How the agent starts when a client's first call starts it: the calls that came with the start wait
 // for the stored credentials, and a bus that knows of no display still gets an agent that answers.
-#include "agentbuscontract.h"
 #include "agenttestenvironment.h"
-#include "credentials.h"
+#include "connectivity/networkconnectivity.h"
+#include "core/settingsstore.h"
+#include "dbus/agentbuscontract.h"
 #include "localserviceprocess.h"
-#include "networkconnectivity.h"
-#include "settingsstore.h"
+#include "service/credentials.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

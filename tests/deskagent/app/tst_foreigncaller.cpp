@@ -1,10 +1,10 @@
 // Another user on the agent's bus: a bus of the test's own that lets every user in, the agent's
 // objects on it, and calls made as the user "nobody", which must be refused for every member of
 // every object while the same calls of this user get through. Needs root to act as another user.
-#include "agentautomation.h"
-#include "agentbus.h"
-#include "agentbuscontract.h"
-#include "sessionstate.h"
+#include "bus/agentautomation.h"
+#include "bus/agentbus.h"
+#include "dbus/agentbuscontract.h"
+#include "service/sessionstate.h"
 
 #include <QDBusConnection>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "newversiondialog.h"
+#include "windows/newversiondialog.h"
 
 #include "findcontrol.h"
 #include <QComboBox>

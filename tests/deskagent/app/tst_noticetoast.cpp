@@ -1,4 +1,4 @@
-#include "noticetoast.h"
+#include "windows/noticetoast.h"
 
 #include <QEnterEvent>
 #include <QSignalSpy>

@@ -6,10 +6,10 @@
 #include "controlhosttest.h"
 #include "inprocessagent.h"
 #include "itemsheetids.h"
-#include "linklabel.h"
 #include "loopbackwebserver.h"
 #include "samplepage.h"
 #include "testfiles.h"
+#include "ui/linklabel.h"
 
 #include <QBuffer>
 #include <QDirIterator>

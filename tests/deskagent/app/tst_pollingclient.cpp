@@ -1,15 +1,15 @@
 // One automation instance in this process, against the local service: what each member does with
 // the shared session, the upload and grab jobs, and the messages it leaves for the main window.
-#include "agentbuscontract.h"
-#include "agentsettings.h"
 #include "agenttestenvironment.h"
-#include "folderrecord.h"
-#include "grabrequests.h"
+#include "bus/pollingclient.h"
+#include "core/agentsettings.h"
+#include "core/folderrecord.h"
+#include "dbus/agentbuscontract.h"
 #include "localserviceprocess.h"
-#include "pollingclient.h"
-#include "sessionstate.h"
-#include "uploadjob.h"
-#include "uploadjobtable.h"
+#include "service/grabrequests.h"
+#include "service/sessionstate.h"
+#include "service/uploadjob.h"
+#include "service/uploadjobtable.h"
 
 #include <QApplication>
 #include <QFile>

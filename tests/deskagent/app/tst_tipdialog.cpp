@@ -1,7 +1,7 @@
-#include "linklabel.h"
-#include "settingshive.h"
-#include "settingsstore.h"
-#include "tipdialog.h"
+#include "core/settingsstore.h"
+#include "settings/settingshive.h"
+#include "ui/linklabel.h"
+#include "windows/tipdialog.h"
 
 #include "findcontrol.h"
 #include <QApplication>

@@ -3,14 +3,14 @@
 // connection and a thread of their own. The agent is signed in to a local service, and the upload
 // list and item controls are the real plugins, loaded through a classes file of the test's own.
 #include "agentids.h"
+#include "commands/filepicker.h"
 #include "controlhosttest.h"
-#include "controlnotice.h"
-#include "filepicker.h"
+#include "controls/controlnotice.h"
+#include "controls/isharefileui.h"
 #include "inprocessagent.h"
-#include "isharefileui.h"
-#include "linklabel.h"
-#include "signindialog.h"
-#include "tipdialog.h"
+#include "ui/linklabel.h"
+#include "windows/signindialog.h"
+#include "windows/tipdialog.h"
 
 #include <QApplication>
 #include <QFrame>

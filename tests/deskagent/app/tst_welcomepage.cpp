@@ -1,8 +1,8 @@
 #include "cannedpeer.h"
-#include "controlid.h"
 #include "screenshot.h"
-#include "sessionstate.h"
-#include "welcomepage.h"
+#include "service/sessionstate.h"
+#include "ui/controlid.h"
+#include "windows/welcomepage.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -6,8 +6,8 @@
 //       "loaded=0|1 user=EMAIL auto=0|1 armed=0|1 password=same|none|other"
 //   credentialshelper hold-secret-service               owns the keyring's bus name, prints "held"
 
-#include "credentials.h"
-#include "secretservicekeyring.h"
+#include "keyring/secretservicekeyring.h"
+#include "service/credentials.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -2,8 +2,8 @@
 
 // What the session tests share: the account, and sign-in answers played by a canned peer.
 #include "cannedpeer.h"
-#include "serviceclient.h"
-#include "sessionstate.h"
+#include "service/serviceclient.h"
+#include "service/sessionstate.h"
 
 namespace SessionFixture {
 

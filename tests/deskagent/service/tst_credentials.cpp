@@ -1,7 +1,7 @@
-#include "credentials.h"
-#include "passwordprotection.h"
-#include "secretservicekeyring.h"
-#include "settingsstore.h"
+#include "core/settingsstore.h"
+#include "keyring/secretservicekeyring.h"
+#include "service/credentials.h"
+#include "service/passwordprotection.h"
 
 #include <QCoreApplication>
 #include <QFile>

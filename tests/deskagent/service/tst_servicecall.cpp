@@ -1,8 +1,8 @@
-#include "agentstrings.h"
 #include "cannedpeer.h"
 #include "drippingpeer.h"
 #include "localserviceprocess.h"
-#include "servicecall.h"
+#include "service/agentstrings.h"
+#include "service/servicecall.h"
 
 #include <QDomDocument>
 #include <QTest>

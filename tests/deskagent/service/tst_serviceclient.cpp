@@ -1,10 +1,10 @@
-#include "agentstrings.h"
 #include "cannedpeer.h"
-#include "folderlist.h"
+#include "core/folderlist.h"
+#include "core/memberlist.h"
+#include "core/profilelists.h"
 #include "localserviceprocess.h"
-#include "memberlist.h"
-#include "profilelists.h"
-#include "serviceclient.h"
+#include "service/agentstrings.h"
+#include "service/serviceclient.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
-#include "agentstrings.h"
 #include "localserviceprocess.h"
+#include "service/agentstrings.h"
+#include "service/sessionstate.h"
+#include "service/sessionworker.h"
 #include "sessionfixture.h"
-#include "sessionstate.h"
-#include "sessionworker.h"
 
 #include <QTest>
 #include <atomic>

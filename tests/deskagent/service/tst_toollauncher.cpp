@@ -1,6 +1,6 @@
 // The capture and recording tools are started from the bin/ folder given, with their arguments, and a
 // tool that is missing or cannot run is reported by name, never passed over in silence.
-#include "toollauncher.h"
+#include "service/toollauncher.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
-#include "agentstrings.h"
-#include "folderrecord.h"
+#include "core/folderrecord.h"
 #include "localserviceprocess.h"
-#include "sessionstate.h"
-#include "uploadenvironment.h"
-#include "uploadjob.h"
-#include "uploadjobtable.h"
-#include "uploadobserver.h"
-#include "uploadworker.h"
+#include "service/agentstrings.h"
+#include "service/sessionstate.h"
+#include "service/uploadenvironment.h"
+#include "service/uploadjob.h"
+#include "service/uploadjobtable.h"
+#include "service/uploadobserver.h"
+#include "service/uploadworker.h"
 
 #include <QDir>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "sessionstate.h"
-#include "uploadjob.h"
-#include "uploadrun.h"
+#include "service/sessionstate.h"
+#include "service/uploadjob.h"
+#include "service/uploadrun.h"
 
 #include <QTest>
 #include <QThread>

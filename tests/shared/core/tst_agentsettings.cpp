@@ -1,7 +1,7 @@
-#include "agentsettings.h"
-#include "settingshive.h"
+#include "core/agentsettings.h"
+#include "core/settingsstore.h"
+#include "settings/settingshive.h"
 #include "settingssandbox.h"
-#include "settingsstore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "filecollector.h"
-#include "grabtarget.h"
+#include "core/filecollector.h"
+#include "core/grabtarget.h"
 #include "testfiles.h"
 
 #include <QDir>

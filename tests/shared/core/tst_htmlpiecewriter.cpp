@@ -1,6 +1,6 @@
-#include "cachefilename.h"
-#include "htmlpiecewriter.h"
-#include "utf8textfile.h"
+#include "core/cachefilename.h"
+#include "core/htmlpiecewriter.h"
+#include "core/utf8textfile.h"
 
 #include <QDir>
 #include <QFile>

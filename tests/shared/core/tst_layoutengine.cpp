@@ -1,6 +1,6 @@
-#include "dialogunits.h"
-#include "layoutengine.h"
-#include "memorylayoutwindow.h"
+#include "core/dialogunits.h"
+#include "core/layoutengine.h"
+#include "core/memorylayoutwindow.h"
 
 #include <QTest>
 

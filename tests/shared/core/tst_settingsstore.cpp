@@ -1,6 +1,6 @@
-#include "settingshive.h"
+#include "core/settingsstore.h"
+#include "settings/settingshive.h"
 #include "settingssandbox.h"
-#include "settingsstore.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,5 +1,5 @@
 // The ordered, case-insensitively unique list of texts (popular tags, e-mail addresses).
-#include "uniquetextlist.h"
+#include "core/uniquetextlist.h"
 
 #include <QTest>
 

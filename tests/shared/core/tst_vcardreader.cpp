@@ -1,5 +1,5 @@
 // Names and e-mail addresses read out of address book exports, and the steps that get them there.
-#include "vcardreader.h"
+#include "core/vcardreader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "documentrecord.h"
-#include "folderlist.h"
-#include "memberlist.h"
-#include "profilelists.h"
-#include "xmlrecordreader.h"
+#include "core/documentrecord.h"
+#include "core/folderlist.h"
+#include "core/memberlist.h"
+#include "core/profilelists.h"
+#include "core/xmlrecordreader.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
-#include "areashrinker.h"
-#include "dibbitmap.h"
-#include "jpegreader.h"
-#include "jpegwriter.h"
-#include "picturefit.h"
-#include "pictureloader.h"
+#include "pictures/areashrinker.h"
+#include "pictures/dibbitmap.h"
+#include "pictures/jpegreader.h"
+#include "pictures/jpegwriter.h"
+#include "pictures/picturefit.h"
+#include "pictures/pictureloader.h"
+#include "pictures/thumbnailmaker.h"
+#include "pictures/uniquecachefile.h"
 #include "testfiles.h"
-#include "thumbnailmaker.h"
-#include "uniquecachefile.h"
 
 #include <QDir>
 #include <QFile>

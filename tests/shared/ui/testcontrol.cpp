@@ -1,6 +1,6 @@
 #include "testcontrol.h"
 
-#include "agentsettings.h"
+#include "core/agentsettings.h"
 
 TestControl::TestControl(const QString& progId, QWidget* parent)
     : QWidget(parent)

@@ -2,7 +2,7 @@
 
 // A control made by the test control libraries: a plain widget that raises the editor's events
 // (IQZHTMLEditorEvents) as its signals. GUI thread only; owned by its parent.
-#include "iqzhtmleditorevents.h"
+#include "controls/iqzhtmleditorevents.h"
 #include "itestcontrol.h"
 
 #include <QWidget>

@@ -3,7 +3,7 @@
 // The root object of a test control library. The library's one identifier comes from the build: its
 // metadata file (testcontrol.json, written per library) and TEST_CONTROL_PROGID, so that the same
 // source makes two different libraries. GUI thread only.
-#include "icontrolplugin.h"
+#include "ui/icontrolplugin.h"
 
 #include <QObject>
 

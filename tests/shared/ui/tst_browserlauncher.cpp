@@ -1,5 +1,5 @@
-#include "browserlauncher.h"
 #include "settingssandbox.h"
+#include "ui/browserlauncher.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
-#include "agentsettings.h"
-#include "componentregistry.h"
-#include "controlfactory.h"
-#include "controlmetadata.h"
-#include "controlnotice.h"
-#include "icontrolplugin.h"
-#include "iqzhtmleditorevents.h"
-#include "ishareui.h"
+#include "controls/controlnotice.h"
+#include "controls/iqzhtmleditorevents.h"
+#include "controls/ishareui.h"
+#include "core/agentsettings.h"
 #include "itestcontrol.h"
-#include "settingshive.h"
+#include "settings/settingshive.h"
 #include "settingssandbox.h"
+#include "ui/componentregistry.h"
+#include "ui/controlfactory.h"
+#include "ui/controlmetadata.h"
+#include "ui/icontrolplugin.h"
 
 #include <QDateTime>
 #include <QFile>

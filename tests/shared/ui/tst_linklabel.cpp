@@ -1,5 +1,5 @@
-#include "linklabel.h"
-#include "palette.h"
+#include "ui/linklabel.h"
+#include "ui/palette.h"
 
 #include <QEnterEvent>
 #include <QSignalSpy>

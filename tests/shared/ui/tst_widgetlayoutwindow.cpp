@@ -1,7 +1,7 @@
-#include "controlid.h"
-#include "dialogunits.h"
-#include "layoutengine.h"
-#include "widgetlayoutwindow.h"
+#include "core/dialogunits.h"
+#include "core/layoutengine.h"
+#include "ui/controlid.h"
+#include "ui/widgetlayoutwindow.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,0 @@
-#include "windowpictures.h"
-
-QPixmap WindowPictures::picture(const QString& name)
-{
-    return QPixmap(QStringLiteral(":/windows/") + name + QStringLiteral(".png"));
-}
