@@ -5,6 +5,7 @@
 //  - GotoURL of a 1 MB morsel to OnEndLoad against a bare QWebEngineView loading the same file (goal:
 //    at most 1.2x);
 //  - the process's resident memory before the first editor, with it open, and after it closed.
+#include "benchfigures.h"
 #include "dezirorhtmlview.h"
 #include "markupprofile.h"
 #include "ui/controlhost.h"
@@ -90,24 +91,6 @@ int picturesIn(const QString& folder)
          it.next())
         ++count;
     return count;
-}
-
-qint64 residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 bool load(DezirorHTMLView& view, const QString& address)

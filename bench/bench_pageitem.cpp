@@ -4,6 +4,7 @@
 // it reports ready, against a bare QWebEnginePage loading the same page and saving it complete, one
 // after the other, interleaved (goal: at most 1.2x at the median). Also the process's resident memory
 // before the first page item, with one open, and after it was destroyed.
+#include "benchfigures.h"
 #include "controls/controlnotice.h"
 #include "controls/isharefileui.h"
 #include "ui/controlfactory.h"
@@ -59,24 +60,6 @@ QHash<std::string, std::pair<std::string, std::string>> site()
     files.insert("/index.html", { "text/html", html });
     files.insert("/style.css", { "text/css", "body { margin: 10px; background: #f0f0ff } img { margin: 2px }\n" });
     return files;
-}
-
-qint64 residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 bool registerLibrary(const char* path)
